@@ -1,0 +1,55 @@
+#include "directives/define_directive.h"
+
+#include <algorithm>
+
+#include "directives/split.h"
+#include "source/diagnostics.h"
+#include "source/output_text.h"
+#include "symbols/macro_table.h"
+
+std::vector<std::string> undef_names;
+
+int directive_define(const std::string &text)
+{
+    if (!emit_enabled)
+        return 1;
+    token_list words;
+    split_directive(text, words);
+    if (words.size() < 2) {
+        report_error("Bad argument in #define");
+        return 0;
+    }
+    const std::string &name = words[1];
+    if (!is_valid_macro_name(name)) {
+        report_error("Bad symbol name in #define");
+        return 0;
+    }
+    if (std::find(undef_names.begin(), undef_names.end(), name) != undef_names.end())
+        return 1;
+    std::string replacement;
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        if (i > 2)
+            replacement += ' ';
+        replacement += words[i];
+    }
+    define_macro(name, replacement);
+    return 1;
+}
+
+int directive_undef(const std::string &text)
+{
+    if (!emit_enabled)
+        return 1;
+    token_list words;
+    split_directive(text, words);
+    if (words.size() != 2) {
+        report_error("Bad argument in #undef");
+        return 0;
+    }
+    if (!is_valid_macro_name(words[1])) {
+        report_error("Bad symbol name in #undef");
+        return 0;
+    }
+    undefine_macro(words[1]);
+    return 1;
+}

@@ -1,0 +1,20 @@
+// The scanner: carries every byte of the include stack to the output,
+// substituting defined names and dispatching directive lines.
+#pragma once
+
+// Empties the scanner's buffer (made once, 16384 bytes) and puts it at the
+// start of a line in ordinary text, ready to read from the include stack.
+void scanner_restart();
+// Runs the rules until all input is used up; returns 0.
+int scan_input();
+// Detaches the scanner from its input after a scan.
+void scanner_finish();
+
+// Feed the scanner one byte per read (the reference behaviour) instead of
+// the largest run that keeps the same behaviour. For tests.
+extern bool scanner_single_byte_input;
+
+// Thrown for the scanner machinery's fatal conditions, carrying its message.
+struct scanner_failure {
+    const char *message;
+};

@@ -1,0 +1,14 @@
+// What the scanner's rules do beyond copying their match.
+#pragma once
+
+#include <string_view>
+
+// A defined name becomes its replacement and a comment naming it.
+void substitute_identifier(std::string_view name);
+// __FILE__: the current file name in double quotes.
+void emit_file_name();
+// __LINE__: the current line number.
+void emit_line_number();
+// Pushes the directive line's terminator back in front of the input and
+// dispatches the line captured in directive_text.
+void end_directive(const char *terminator);

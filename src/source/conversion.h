@@ -1,0 +1,12 @@
+// Shift_JIS <-> EUC-JP, lossless in both directions: for every byte string s,
+// euc_to_sjis(sjis_to_euc(s)) == s, and no byte >= 0x80 of s becomes ASCII.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Converts Shift_JIS text (up to its first zero byte) to the internal EUC-JP form.
+std::string sjis_to_euc(std::string_view text);
+
+// Converts internal EUC-JP text (up to its first zero byte) back to Shift_JIS.
+std::string euc_to_sjis(std::string_view text);

@@ -1,0 +1,92 @@
+#include "source/include_stack.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "source/conversion.h"
+#include "source/output_text.h"
+
+long long current_line = 1;
+std::vector<std::unique_ptr<include_frame>> include_stack;
+
+include_frame::include_frame(std::unique_ptr<source_buffer> source_, std::string file_name_,
+                             long long saved_line_, bool is_file_)
+    : source(std::move(source_)), file_name(std::move(file_name_)), saved_line(saved_line_),
+      is_file(is_file_)
+{
+}
+
+namespace {
+
+const std::string no_file_name;
+
+// "#line N \"name\"": names are paths in code page 932, shown as their own bytes.
+std::string line_marker(long long line, const std::string &name)
+{
+    return "#line " + std::to_string(line) + " \"" + sjis_to_euc(name) + "\"";
+}
+
+}  // namespace
+
+bool include_stack_full() { return include_stack.size() >= max_include_frames; }
+
+push_result push_include_file(const char *path)
+{
+    if (include_stack_full())
+        return push_result::stack_full;
+    std::unique_ptr<source_buffer> buffer;
+    switch (load_source_file(path, buffer)) {
+    case load_result::cannot_open: return push_result::cannot_open;
+    case load_result::empty: return push_result::empty;
+    case load_result::loaded: break;
+    }
+    include_stack.push_back(std::make_unique<include_frame>(std::move(buffer), path, current_line, true));
+    current_line = 1;
+    emit_text(line_marker(1, path) + "\n");
+    return push_result::pushed;
+}
+
+void push_include_text(const char *text)
+{
+    if (include_stack.empty() || include_stack_full())
+        return;
+    include_stack.push_back(std::make_unique<include_frame>(
+        make_source_text(text), include_stack.back()->file_name, current_line, false));
+}
+
+std::size_t read_source(char *destination, std::size_t count)
+{
+    while (!include_stack.empty()) {
+        std::size_t n = include_stack.back()->source->read(destination, count);
+        if (n > 0)
+            return n;
+        current_line = include_stack.back()->saved_line;
+        bool was_file = include_stack.back()->is_file;
+        include_stack.pop_back();
+        if (!include_stack.empty() && was_file)
+            emit_text(line_marker(current_line + 1, include_stack.back()->file_name));
+    }
+    return 0;
+}
+
+std::size_t read_source_run(char *destination, std::size_t count, char stop)
+{
+    if (include_stack.empty())
+        return 0;
+    std::string_view rest = include_stack.back()->source->remaining();
+    std::size_t n = std::min(count, rest.size());
+    if (const void *hit = std::memchr(rest.data(), stop, n))
+        n = static_cast<std::size_t>(static_cast<const char *>(hit) - rest.data());
+    return include_stack.back()->source->read(destination, n);
+}
+
+const std::string &current_file_name()
+{
+    return include_stack.empty() ? no_file_name : include_stack.back()->file_name;
+}
+
+void clear_include_stack()
+{
+    while (!include_stack.empty())
+        include_stack.pop_back();
+}

@@ -1,0 +1,29 @@
+#include "symbols/cond_stack.h"
+
+#include "source/output_text.h"
+
+std::vector<cond_entry> cond_stack;
+
+void cond_push() { cond_stack.push_back({false, emit_enabled}); }
+
+void cond_pop()
+{
+    if (cond_stack.empty())
+        return;
+    emit_enabled = cond_stack.back().outer_enabled;
+    cond_stack.pop_back();
+}
+
+bool cond_taken() { return !cond_stack.empty() && cond_stack.back().taken; }
+
+void cond_mark_taken()
+{
+    if (!cond_stack.empty())
+        cond_stack.back().taken = true;
+}
+
+std::size_t cond_depth() { return cond_stack.size(); }
+
+bool cond_outer_enabled() { return cond_stack.empty() || cond_stack.back().outer_enabled; }
+
+void cond_clear() { cond_stack.clear(); }

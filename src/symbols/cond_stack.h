@@ -1,0 +1,20 @@
+// The open conditionals, innermost on top, shared by all files of a run.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+struct cond_entry {
+    bool taken;          // a branch has been selected, or #else reached
+    bool outer_enabled;  // emit_enabled when the conditional opened
+};
+
+extern std::vector<cond_entry> cond_stack;
+
+void cond_push();
+void cond_pop();           // restores emit_enabled
+bool cond_taken();         // false on an empty stack
+void cond_mark_taken();
+std::size_t cond_depth();
+bool cond_outer_enabled();  // true on an empty stack
+void cond_clear();          // emit_enabled is not touched

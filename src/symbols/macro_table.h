@@ -1,0 +1,49 @@
+// Every name defined during one run, each with its one replacement text, in
+// the order of their last definition. An index finds a name without a walk.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct macro_def {
+    macro_def(std::string name_, std::string replacement_)
+        : replacement(std::move(replacement_)), name(std::move(name_)) {}
+    std::string replacement;
+    std::string name;
+};
+
+class macro_table {
+public:
+    macro_table() = default;
+    virtual ~macro_table() = default;
+
+    const macro_def *find(std::string_view name) const;
+    void define(std::string_view name, std::string_view replacement);
+    void undefine(std::string_view name);
+    void clear();
+    // The defined names, oldest definition first.
+    std::vector<std::string> names() const;
+
+private:
+    void compact();
+
+    std::vector<std::unique_ptr<macro_def>> records;  // removed slots are null
+    std::unordered_map<std::string_view, std::size_t> index;  // name -> slot; views into records
+    std::size_t removed = 0;
+};
+
+extern macro_table the_macro_table;
+
+const macro_def *find_macro(std::string_view name);
+// The replacement of name, or null when name is not defined.
+const std::string *lookup_macro(std::string_view name);
+void define_macro(std::string_view name, std::string_view replacement);
+void undefine_macro(std::string_view name);
+void clear_macros();
+
+// A letter or '_' first, then letters, digits and '_' (ASCII only).
+bool is_valid_macro_name(std::string_view text);
