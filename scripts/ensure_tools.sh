@@ -1,0 +1,51 @@
+# Sourced by run.sh and test.sh: makes sure the Debian packages a step needs
+# are there, installing them with apt-get when running as root.
+
+# Packages whose files say whether they are installed.
+sjpp_missing_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done
+    echo "${missing[@]:-}"
+}
+
+sjpp_apt_updated=
+ensure_packages() {
+    local missing
+    missing=$(sjpp_missing_packages "$@")
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "sjpp needs these Debian packages: $missing" >&2
+        echo "install them with: sudo apt-get install $missing" >&2
+        return 1
+    fi
+    if [ -z "$sjpp_apt_updated" ]; then
+        DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
+        sjpp_apt_updated=1
+    fi
+    echo "installing: $missing" >&2
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing </dev/null >/dev/null
+}
+
+# What building and running the Linux library and host takes.
+ensure_build_tools() {
+    ensure_packages cmake ninja-build g++ flex libfl-dev
+}
+
+# What the test suites take on top of that.
+ensure_test_tools() {
+    ensure_build_tools
+    ensure_packages googletest libgtest-dev python3 util-linux binutils
+}
+
+# Configures (once) and builds one build directory: ensure_build DIR [CMAKE ARGS...]
+ensure_build() {
+    local dir=$1
+    shift
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$SJPP_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    fi
+    cmake --build "$dir"
+}

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "symbols/macro_table.h"
+
+namespace {
+
+class MacroTable : public ::testing::Test {
+protected:
+    void SetUp() override { clear_macros(); }
+    void TearDown() override { clear_macros(); }
+    static std::vector<std::string> names() { return the_macro_table.names(); }
+};
+
+TEST_F(MacroTable, RedefinitionKeepsOneRecordAtTheEnd)
+{
+    define_macro("A", "1");
+    define_macro("B", "2");
+    define_macro("A", "3");
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "A"}));
+    ASSERT_NE(lookup_macro("A"), nullptr);
+    EXPECT_EQ(*lookup_macro("A"), "3");
+}
+
+TEST_F(MacroTable, NamesMatchWholeAndWithCase)
+{
+    define_macro("ABC", "x");
+    define_macro("a", "y");
+    for (const char *absent : {"AB", "ABCD", "abc", "A", "", "ABC "})
+        EXPECT_EQ(find_macro(absent), nullptr) << absent;
+    EXPECT_NE(find_macro("ABC"), nullptr);
+    EXPECT_NE(find_macro("a"), nullptr);
+    define_macro("AB", "z");
+    EXPECT_EQ(*lookup_macro("AB"), "z");
+    EXPECT_EQ(*lookup_macro("ABC"), "x");
+}
+
+TEST_F(MacroTable, EmptyReplacementIsStillADefinition)
+{
+    define_macro("E", "");
+    ASSERT_NE(lookup_macro("E"), nullptr);
+    EXPECT_EQ(*lookup_macro("E"), "");
+    EXPECT_EQ(lookup_macro("F"), nullptr);
+}
+
+TEST_F(MacroTable, UndefineRemovesOnlyThatName)
+{
+    define_macro("A", "1");
+    define_macro("B", "2");
+    define_macro("C", "3");
+    undefine_macro("B");
+    undefine_macro("NOPE");
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(find_macro("B"), nullptr);
+}
+
+// Many removals and redefinitions keep the order of last definition.
+TEST_F(MacroTable, OrderSurvivesManyRemovals)
+{
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1000; ++i)
+        define_macro("N" + std::to_string(i), std::to_string(i));
+    for (int i = 0; i < 1000; i += 2)
+        undefine_macro("N" + std::to_string(i));
+    for (int i = 999; i >= 0; i -= 3)
+        define_macro("N" + std::to_string(i), "again");
+    for (int i = 1; i < 1000; i += 2)
+        if (i % 3 != 0)
+            expected.push_back("N" + std::to_string(i));
+    for (int i = 999; i >= 0; i -= 3)
+        expected.push_back("N" + std::to_string(i));
+    EXPECT_EQ(names(), expected);
+    for (const auto &name : expected)
+        ASSERT_NE(find_macro(name), nullptr) << name;
+    EXPECT_EQ(*lookup_macro("N3"), "again");
+    EXPECT_EQ(*lookup_macro("N1"), "1");
+}
+
+TEST(MacroNameRule, AcceptsAsciiNamesOnly)
+{
+    for (const char *good : {"_", "_1", "a1_b", "Z", "abcdefghijklmnopqrstuvwxyz_0123456789"})
+        EXPECT_TRUE(is_valid_macro_name(good)) << good;
+    for (const char *bad : {"", "1a", "a-b", "a.b", "a b", "\xA4\xA2", "a\xA4\xA2", "$a", "a$"})
+        EXPECT_FALSE(is_valid_macro_name(bad)) << bad;
+}
+
+}  // namespace

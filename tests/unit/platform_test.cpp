@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(TextModeReading, TranslatesLineEndsAndEndsAtControlZ)
+{
+    using namespace std::string_literals;
+    struct {
+        std::string raw, text;
+    } cases[] = {
+        {"a\r\nb\r\n", "a\nb\n"},
+        {"a\rb\r", "a\rb\r"},       // a lone CR is kept
+        {"a\r\r\nb", "a\r\nb"},    // only the CR before the LF goes
+        {"ab\x1A" "cd\r\n", "ab"},  // 0x1A ends the text
+        {"\x1A" "abc", ""},
+        {"a\0b"s, "a\0b"s},          // zero bytes are read; loading cuts there
+    };
+    scratch_dir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(shown(c.raw));
+        dir.write("f", c.raw);
+        std::string text;
+        ASSERT_TRUE(read_text_file(dir.file("f").c_str(), text));
+        EXPECT_EQ(shown(text), shown(c.text));
+    }
+}
+
+TEST(TextModeReading, RefusesWhatIsNotARegularFile)
+{
+    scratch_dir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0700), 0);
+    for (std::string path : {dir.file("missing"), dir.file("sub"), dir.file("fifo"), std::string("/dev/null"),
+                             std::string("/dev/zero"), std::string("")}) {
+        SCOPED_TRACE(path);
+        std::string text = "stale";
+        EXPECT_FALSE(read_text_file(path.c_str(), text));
+        EXPECT_EQ(text, "");
+    }
+}
+
+TEST(FileStatus, TellsKindsApart)
+{
+    scratch_dir dir;
+    dir.write("f", "x");
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(query_file_kind(dir.file("f").c_str()), file_kind::regular);
+    EXPECT_EQ(query_file_kind(dir.path().c_str()), file_kind::directory);
+    EXPECT_EQ(query_file_kind(dir.file("fifo").c_str()), file_kind::other);
+    EXPECT_EQ(query_file_kind("/dev/null"), file_kind::other);
+    EXPECT_EQ(query_file_kind(dir.file("none").c_str()), file_kind::missing);
+    EXPECT_EQ(query_file_kind(""), file_kind::missing);
+}
+
+// A backslash character is a separator; the second byte 0x5C of a two-byte character is not.
+TEST(Paths, BackslashCharactersSeparateOnlyAtTheFileSystem)
+{
+    scratch_dir dir;
+    const std::string kanji_dir = "\x95\x5C";  // ends in the byte 0x5C
+    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.file(kanji_dir).c_str(), 0700), 0);
+    dir.write("sub/f", "in sub");
+    dir.write(kanji_dir + "/g", "in kanji dir");
+    std::string text;
+    ASSERT_TRUE(read_text_file((dir.path() + "\\sub\\f").c_str(), text));
+    EXPECT_EQ(text, "in sub");
+    ASSERT_TRUE(read_text_file((dir.path() + "\\" + kanji_dir + "\\g").c_str(), text));
+    EXPECT_EQ(text, "in kanji dir");
+    EXPECT_EQ(query_file_kind((dir.path() + "\\" + kanji_dir).c_str()), file_kind::directory);
+}
+
+std::vector<std::string> entries(const std::string &path)
+{
+    std::vector<std::string> names;
+    if (DIR *d = ::opendir(path.c_str())) {
+        while (dirent *e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(TextModeWriting, WritesCrLfAndReplacesKeepingPermissions)
+{
+    scratch_dir dir;
+    dir.write("out", "old text that is longer");
+    ASSERT_EQ(::chmod(dir.file("out").c_str(), 0640), 0);
+    std::string data = "a\nb\r\n";
+    ASSERT_EQ(write_text_file(dir.file("out").c_str(), data.data(), data.size()), write_status::ok);
+    EXPECT_EQ(shown(dir.read("out")), shown("a\r\nb\r\r\n"));
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("out").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out"});  // no temporary left
+}
+
+TEST(TextModeWriting, NewFileGetsCreationPermissions)
+{
+    scratch_dir dir;
+    mode_t mask = ::umask(022);
+    ASSERT_EQ(write_text_file(dir.file("new").c_str(), "x", 1), write_status::ok);
+    ::umask(mask);
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST(TextModeWriting, RefusesDirectoriesMissingDirectoriesAndEmptyPaths)
+{
+    scratch_dir dir;
+    for (std::string path : {dir.path(), dir.file("missing/out"), std::string("")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(write_text_file(path.c_str(), "x", 1), write_status::cannot_open);
+    }
+    EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+TEST(TextModeWriting, WritesDevicesStraightThrough)
+{
+    EXPECT_EQ(write_text_file("/dev/null", "x\n", 2), write_status::ok);
+    EXPECT_EQ(write_text_file("/dev/full", "x\n", 2), write_status::cannot_write);
+}
+
+TEST(TextModeWriting, ReplacesASymbolicLinkLikeAFile)
+{
+    scratch_dir dir;
+    dir.write("target", "kept");
+    ASSERT_EQ(::symlink("target", dir.file("link").c_str()), 0);
+    ASSERT_EQ(write_text_file(dir.file("link").c_str(), "new", 3), write_status::ok);
+    EXPECT_EQ(dir.read("link"), "new");
+    EXPECT_EQ(dir.read("target"), "kept");
+}
+
+}  // namespace
