@@ -44,6 +44,8 @@ bool run_preprocessor(const char *input_path, const char *output_path)
         report_error("Cannot open input file: %s", input_path);
         return false;
     }
+    // The output is about as long as the input: grow it once, not by doubling.
+    output_text.reserve(output_text.size() + include_stack.back()->source->remaining().size() * 9 / 8 + 4096);
     scanner_restart();
     scan_input();
     write_output(output_path, error_flag);

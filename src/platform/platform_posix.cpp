@@ -2,6 +2,7 @@
 // and backslash characters become '/' where a path meets the file system.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,11 +31,19 @@ void translate_read(std::string &text)
     std::size_t end = text.find('\x1A');
     if (end != std::string::npos)
         text.resize(end);
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        text[out++] = text[i];
+    std::size_t out = 0, i = 0;
+    while (i < text.size()) {
+        const void *cr = std::memchr(text.data() + i, '\r', text.size() - i);
+        std::size_t stop = cr ? static_cast<std::size_t>(static_cast<const char *>(cr) - text.data()) : text.size();
+        std::memmove(&text[out], text.data() + i, stop - i);
+        out += stop - i;
+        i = stop;
+        if (i < text.size()) {
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;  // the CR of a CR LF goes
+            else
+                text[out++] = text[i++];
+        }
     }
     text.resize(out);
 }
@@ -43,19 +52,31 @@ void translate_read(std::string &text)
 template <typename Sink>
 bool write_translated(const char *data, std::size_t size, Sink sink)
 {
-    char chunk[65536];
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (used + 2 > sizeof chunk) {
-            if (!sink(chunk, used))
+    const std::size_t chunk_size = 1 << 16;
+    std::string chunk;
+    chunk.reserve(chunk_size + 2);
+    auto next_lf = [&](std::size_t from) {
+        const void *lf = std::memchr(data + from, '\n', size - from);
+        return lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - data) : size;
+    };
+    std::size_t line_end = size ? next_lf(0) : 0;  // the next LF at or after i, or size
+    for (std::size_t i = 0; i < size;) {
+        if (chunk.size() >= chunk_size) {
+            if (!sink(chunk.data(), chunk.size()))
                 return false;
-            used = 0;
+            chunk.clear();
         }
-        if (data[i] == '\n')
-            chunk[used++] = '\r';
-        chunk[used++] = data[i];
+        if (line_end < i)
+            line_end = next_lf(i);
+        std::size_t n = std::min(line_end - i, chunk_size - chunk.size());
+        chunk.append(data + i, n);
+        i += n;
+        if (i == line_end && i < size) {
+            chunk += "\r\n";
+            ++i;
+        }
     }
-    return used == 0 || sink(chunk, used);
+    return chunk.empty() || sink(chunk.data(), chunk.size());
 }
 
 bool write_all(int fd, const char *data, std::size_t size)

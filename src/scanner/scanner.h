@@ -2,6 +2,9 @@
 // substituting defined names and dispatching directive lines.
 #pragma once
 
+#include <climits>
+#include <cstddef>
+
 // Empties the scanner's buffer (made once, 16384 bytes) and puts it at the
 // start of a line in ordinary text, ready to read from the include stack.
 void scanner_restart();
@@ -13,6 +16,12 @@ void scanner_finish();
 // Feed the scanner one byte per read (the reference behaviour) instead of
 // the largest run that keeps the same behaviour. For tests.
 extern bool scanner_single_byte_input;
+
+// The largest capacity the scanner's buffer may grow to; a match that needs
+// more is the fatal "scanner input buffer overflow". The default keeps flex's
+// int arithmetic on the size from overflowing. Tests lower it.
+constexpr std::size_t default_scanner_buffer_limit = INT_MAX / 2;
+extern std::size_t scanner_buffer_limit;
 
 // Thrown for the scanner machinery's fatal conditions, carrying its message.
 struct scanner_failure {

@@ -1,5 +1,8 @@
 #include "source/conversion.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/platform.h"
 
 namespace {
@@ -78,14 +81,34 @@ std::size_t decode_char(std::string_view e, std::size_t i, std::string &out)
     return left >= 2 ? 2 : 1;
 }
 
+// Length of the run of ASCII bytes at the start of text, eight at a time.
+std::size_t ascii_run(const char *text, std::size_t size)
+{
+    std::size_t n = 0;
+    for (; n + 8 <= size; n += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + n, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (n < size && static_cast<byte>(text[n]) < 0x80)
+        ++n;
+    return n;
+}
+
 template <typename Step>
 std::string convert(std::string_view text, Step step)
 {
     text = up_to_zero(text);
     std::string out;
-    out.reserve(text.size() + text.size() / 2);
-    for (std::size_t i = 0; i < text.size();)
-        i += step(text, i, out);
+    out.reserve(text.size() + text.size() / 8);
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t run = ascii_run(text.data() + i, text.size() - i);
+        out.append(text.data() + i, run);
+        i += run;
+        if (i < text.size())
+            i += step(text, i, out);
+    }
     return out;
 }
 

@@ -1,13 +1,76 @@
 #include "symbols/macro_table.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "symbols/char_class.h"
 
 macro_table the_macro_table;
 
+namespace {
+
+std::uint64_t name_hash(std::string_view name)
+{
+    std::uint64_t h = 0x243F6A8885A308D3ull ^ name.size();
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + i, 8);
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    for (; i < name.size(); ++i)
+        h = (h ^ static_cast<unsigned char>(name[i])) * 0x100000001B3ull;
+    return h ^ (h >> 32);
+}
+
+// A power of two that keeps the index at most a quarter full.
+std::size_t index_capacity_for(std::size_t names)
+{
+    std::size_t capacity = 64;
+    while (capacity < names * 4)
+        capacity *= 2;
+    return capacity;
+}
+
+}  // namespace
+
+// The slot that holds name, or the first free slot of its probe sequence.
+std::size_t macro_table::find_slot(std::string_view name, std::uint64_t hash) const
+{
+    std::size_t mask = index.size() - 1;
+    std::size_t free_slot = SIZE_MAX;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const index_slot &slot = index[i];
+        if (slot.record == 0)
+            return free_slot != SIZE_MAX ? free_slot : i;
+        if (slot.record == tombstone) {
+            if (free_slot == SIZE_MAX)
+                free_slot = i;
+        } else if (slot.hash == hash && records[slot.record - 1]->name == name) {
+            return i;
+        }
+    }
+}
+
+void macro_table::rebuild_index(std::size_t capacity)
+{
+    index.assign(capacity, index_slot{0, 0});
+    index_used = 0;
+    for (std::size_t r = 0; r < records.size(); ++r)
+        if (records[r]) {
+            std::uint64_t hash = name_hash(records[r]->name);
+            index[find_slot(records[r]->name, hash)] = index_slot{hash, r + 1};
+            ++index_used;
+        }
+}
+
 const macro_def *macro_table::find(std::string_view name) const
 {
-    auto it = index.find(name);
-    return it == index.end() ? nullptr : records[it->second].get();
+    if (index.empty())
+        return nullptr;
+    const index_slot &slot = index[find_slot(name, name_hash(name))];
+    return slot.record != 0 && slot.record != tombstone ? records[slot.record - 1].get() : nullptr;
 }
 
 void macro_table::define(std::string_view name, std::string_view replacement)
@@ -15,18 +78,25 @@ void macro_table::define(std::string_view name, std::string_view replacement)
     undefine(name);
     if (removed > 32 && removed > records.size() / 2)
         compact();
+    if ((index_used + 1) * 2 > index.size())
+        rebuild_index(index_capacity_for(records.size() - removed + 1));
     records.push_back(std::make_unique<macro_def>(std::string(name), std::string(replacement)));
-    index.emplace(records.back()->name, records.size() - 1);
+    std::uint64_t hash = name_hash(name);
+    index_slot &slot = index[find_slot(name, hash)];
+    if (slot.record == 0)
+        ++index_used;
+    slot = index_slot{hash, records.size()};
 }
 
 void macro_table::undefine(std::string_view name)
 {
-    auto it = index.find(name);
-    if (it == index.end())
+    if (index.empty())
         return;
-    std::size_t slot = it->second;
-    index.erase(it);
-    records[slot].reset();
+    index_slot &slot = index[find_slot(name, name_hash(name))];
+    if (slot.record == 0 || slot.record == tombstone)
+        return;
+    records[slot.record - 1].reset();
+    slot.record = tombstone;
     ++removed;
 }
 
@@ -34,18 +104,18 @@ void macro_table::compact()
 {
     std::size_t kept = 0;
     for (auto &record : records)
-        if (record) {
-            index[record->name] = kept;
+        if (record)
             records[kept++] = std::move(record);
-        }
     records.resize(kept);
     removed = 0;
+    rebuild_index(index.size());
 }
 
 void macro_table::clear()
 {
-    index.clear();
     records.clear();
+    index.clear();
+    index_used = 0;
     removed = 0;
 }
 

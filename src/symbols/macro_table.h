@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 struct macro_def {
@@ -29,11 +29,21 @@ public:
     std::vector<std::string> names() const;
 
 private:
+    // One slot of the open-addressing index from names to records.
+    struct index_slot {
+        std::uint64_t hash;
+        std::size_t record;  // position in records + 1; 0 empty; tombstone below
+    };
+    static constexpr std::size_t tombstone = SIZE_MAX;
+
+    std::size_t find_slot(std::string_view name, std::uint64_t hash) const;
+    void rebuild_index(std::size_t capacity);
     void compact();
 
-    std::vector<std::unique_ptr<macro_def>> records;  // removed slots are null
-    std::unordered_map<std::string_view, std::size_t> index;  // name -> slot; views into records
-    std::size_t removed = 0;
+    std::vector<std::unique_ptr<macro_def>> records;  // removed records are null
+    std::vector<index_slot> index;                     // size is a power of two
+    std::size_t index_used = 0;                        // live and tombstone slots
+    std::size_t removed = 0;                           // null records
 };
 
 extern macro_table the_macro_table;
