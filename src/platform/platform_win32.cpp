@@ -42,7 +42,8 @@ bool ends_in_separator(const std::string &path)
 }
 
 // A name _stat does not know may still be a device (NUL, CON, COM1): those
-// open as handles that are not disk files.
+// open as handles that are not disk files. The console opens only with an
+// access right, so write access is asked for; nothing is created or truncated.
 bool is_device(const char *path)
 {
     HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -77,9 +78,8 @@ std::FILE *create_temporary(const std::string &target, std::string &temporary)
 {
     std::string prefix = target.substr(0, directory_prefix_length(target)) + ".sjpp-" +
                          std::to_string(::GetCurrentProcessId()) + "-";
-    static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = prefix + std::to_string(::GetTickCount() + ++counter) + ".tmp";
+        temporary = prefix + std::to_string(attempt) + ".tmp";
         int fd = _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,
                        _S_IREAD | _S_IWRITE);
         if (fd >= 0) {

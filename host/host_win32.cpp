@@ -1,0 +1,52 @@
+// The sjpp command on Windows: loads sjpp.dll from its own directory and
+// hands its arguments to cpp_main.
+#include <cstdio>
+#include <cstring>
+
+#include "library_win32.h"
+#include "usage.h"
+
+// The arguments reach cpp_main as given: the runtime expands no wildcards.
+int _dowildcard = 0;
+
+namespace {
+
+int run_library(int argc, char **argv)
+{
+    std::string library = library_path();
+    HMODULE module = ::LoadLibraryA(library.c_str());
+    if (!module) {
+        std::fprintf(stderr, "sjpp: cannot load %s (error %lu)\n", library.c_str(), ::GetLastError());
+        return 1;
+    }
+    cpp_main_function entry = find_cpp_main(module);
+    if (!entry) {
+        std::fprintf(stderr, "sjpp: %s has no cpp_main\n", library.c_str());
+        ::FreeLibrary(module);
+        return 1;
+    }
+    int result = entry(argc, argv);
+    ::FreeLibrary(module);
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fputs(sjpp_usage, stderr);
+        return 1;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(sjpp_usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs(sjpp_version, stdout);
+            return 0;
+        }
+    }
+    return run_library(argc, argv);
+}
