@@ -37,7 +37,13 @@ ensure_build_tools() {
 # What the test suites take on top of that.
 ensure_test_tools() {
     ensure_build_tools
-    ensure_packages googletest libgtest-dev python3 util-linux binutils
+    ensure_packages googletest libgtest-dev python3 util-linux binutils pkgconf groff-base
+}
+
+# What the Windows build and its tests under wine take (the MSVC-style link
+# of the release archive is tried with clang and lld).
+ensure_windows_tools() {
+    ensure_packages g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 locales clang lld
 }
 
 # Configures (once) and builds one build directory: ensure_build DIR [CMAKE ARGS...]

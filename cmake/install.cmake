@@ -1,0 +1,89 @@
+# What `cmake --install` puts in place, in the GNUInstallDirs layout:
+#   LIBDIR      libsjpp.so and its version links (Windows: the import library
+#               libsjpp.dll.a), the CMake package in cmake/sjpp, pkgconfig/sjpp.pc
+#   BINDIR      the sjpp command (Windows: sjpp.exe and sjpp.dll side by side)
+#   INCLUDEDIR  sjpp.h
+#   MANDIR      man1/sjpp.1 (not on Windows)
+# Components: Runtime (library and command), Development (header, import
+# library, package files), Documentation (manual page).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(SJPP_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/sjpp" CACHE STRING
+  "Where the CMake package files go, relative to the install prefix")
+set(SJPP_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig" CACHE STRING
+  "Where sjpp.pc goes, relative to the install prefix")
+
+# The same name for the library in this build tree as in an installed package,
+# for projects that take sjpp in with add_subdirectory or FetchContent.
+add_library(sjpp::sjpp ALIAS sjpp)
+
+if(NOT WIN32)
+  # The installed command finds the installed library relative to itself,
+  # wherever the tree is installed or moved to.
+  file(RELATIVE_PATH sjpp_bin_to_lib "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+  if(sjpp_bin_to_lib STREQUAL "")
+    set(sjpp_host_rpath "$ORIGIN")
+  else()
+    set(sjpp_host_rpath "$ORIGIN/${sjpp_bin_to_lib}")
+  endif()
+  set_target_properties(sjpp_host PROPERTIES INSTALL_RPATH "${sjpp_host_rpath}")
+endif()
+
+install(TARGETS sjpp EXPORT sjppTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT Runtime NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(TARGETS sjpp_host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+
+# CMake package: find_package(sjpp) gives the imported target sjpp::sjpp.
+install(EXPORT sjppTargets
+  NAMESPACE sjpp::
+  FILE sjppTargets.cmake
+  DESTINATION ${SJPP_INSTALL_CMAKEDIR}
+  COMPONENT Development)
+configure_package_config_file(
+  ${CMAKE_CURRENT_LIST_DIR}/sjppConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/packaging/sjppConfig.cmake
+  INSTALL_DESTINATION ${SJPP_INSTALL_CMAKEDIR})
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/packaging/sjppConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/packaging/sjppConfig.cmake
+  ${PROJECT_BINARY_DIR}/packaging/sjppConfigVersion.cmake
+  DESTINATION ${SJPP_INSTALL_CMAKEDIR}
+  COMPONENT Development)
+
+# pkg-config. With relative directories the paths are given from the .pc
+# file's own place (${pcfiledir}), so an installed tree can be moved, and an
+# install with `cmake --install --prefix` elsewhere is right as it stands.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}"
+   OR IS_ABSOLUTE "${SJPP_INSTALL_PKGCONFIGDIR}")
+  set(SJPP_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(SJPP_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+  set(SJPP_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+else()
+  file(RELATIVE_PATH sjpp_pc_up "/sjpp-root/${SJPP_INSTALL_PKGCONFIGDIR}" "/sjpp-root")
+  string(REGEX REPLACE "/$" "" sjpp_pc_up "${sjpp_pc_up}")
+  set(SJPP_PC_PREFIX "\${pcfiledir}/${sjpp_pc_up}")
+  set(SJPP_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  set(SJPP_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/sjpp.pc.in ${PROJECT_BINARY_DIR}/packaging/sjpp.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/sjpp.pc
+  DESTINATION ${SJPP_INSTALL_PKGCONFIGDIR}
+  COMPONENT Development)
+
+# Manual page, with the version filled in.
+if(NOT WIN32)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/sjpp.1.in ${PROJECT_BINARY_DIR}/packaging/sjpp.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/sjpp.1
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT Documentation)
+endif()

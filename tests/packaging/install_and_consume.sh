@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix and uses it as a user would: the
+# installed sjpp command, a program built with find_package(sjpp), the same
+# program built with pkg-config, and the manual page. Then the installed tree
+# is moved elsewhere and must still work.
+#
+#   install_and_consume.sh --build DIR --version X.Y.Z --bindir D --libdir D
+#       --includedir D --mandir D --cmakedir D --pkgconfigdir D
+#       [--cmake CMAKE] [--generator G] [--make-program P] [--cc CC]
+#       [--flags="COMPILE AND LINK FLAGS"]
+# The directories are relative to the prefix, as in the build's cache.
+# SJPP_KEEP_TEMP=1 keeps the temporary directory for a look afterwards.
+# "A && pass || fail" is meant: pass only prints and never fails.
+# shellcheck disable=SC2015
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+source_root=$(cd "$here/../.." && pwd)
+cmake_cmd=cmake generator=Ninja make_program='' cc=cc flags=''
+build='' version='' bindir='' libdir='' includedir='' mandir='' cmakedir='' pkgconfigdir=''
+while [ $# -gt 0 ]; do
+    case $1 in
+    --flags=*) flags=${1#--flags=}; shift; continue ;;
+    --build) build=$2 ;;
+    --version) version=$2 ;;
+    --bindir) bindir=$2 ;;
+    --libdir) libdir=$2 ;;
+    --includedir) includedir=$2 ;;
+    --mandir) mandir=$2 ;;
+    --cmakedir) cmakedir=$2 ;;
+    --pkgconfigdir) pkgconfigdir=$2 ;;
+    --cmake) cmake_cmd=$2 ;;
+    --generator) generator=$2 ;;
+    --make-program) make_program=$2 ;;
+    --cc) cc=$2 ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+    esac
+    [ $# -ge 2 ] || { echo "no value for $1" >&2; exit 2; }
+    shift 2
+done
+for v in build version bindir libdir includedir mandir cmakedir pkgconfigdir; do
+    [ -n "${!v}" ] || { echo "missing --$v" >&2; exit 2; }
+done
+major=${version%%.*}
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/sjpp-packaging.XXXXXX")
+cleanup() {
+    if [ "${SJPP_KEEP_TEMP:-}" = 1 ]; then
+        echo "temporary files kept in $tmp"
+    else
+        rm -rf "$tmp"
+    fi
+}
+trap cleanup EXIT
+
+# Nothing of the caller's set-up may help the installed tree along.
+unset LD_LIBRARY_PATH CMAKE_PREFIX_PATH PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR CPATH LIBRARY_PATH
+prefix=$tmp/prefix
+
+# Compares a file with the expected bytes; shows both on a difference.
+same_bytes() {
+    local what=$1 expected=$2 actual=$3
+    if cmp -s "$expected" "$actual"; then
+        pass "$what"
+    else
+        fail "$what: output differs"
+        echo "--- expected" >&2; od -c "$expected" | head -40 >&2 || true
+        echo "--- actual" >&2; od -c "$actual" | head -40 >&2 || true
+    fi
+}
+
+# Whether a program loads libsjpp from the library directory DIR (after links).
+#   loads_library_from PROGRAM DIR
+loads_library_from() {
+    local loaded
+    loaded=$(ldd "$1" | sed -n "s/^[[:space:]]*libsjpp\.so\.$major => \(.*\) (0x[0-9a-f]*)\$/\1/p")
+    if [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$(realpath "$2/libsjpp.so.$major")" ]; then
+        return 0
+    fi
+    fail "$1 does not load the library in $2:"
+    ldd "$1" >&2 || true
+    return 1
+}
+
+# Runs a host on the example and on a missing input; checks outputs and results.
+#   check_host NAME WITH_O HOST...
+# WITH_O=1 writes the output with -o, and standard output must stay empty.
+check_host() {
+    local name=$1 with_o=$2
+    shift 2
+    local work=$tmp/run-$name
+    rm -rf "$work"
+    cp -R "$here/example" "$work"
+    local rc=0
+    if [ "$with_o" = 1 ]; then
+        (cd "$work" && "$@" -Iinc -DLANG_JA -DCOUNT=3 main.c -oresult.out >stdout.txt 2>stderr.txt) || rc=$?
+        [ -s "$work/stdout.txt" ] && fail "$name: standard output not empty with -o"
+    else
+        (cd "$work" && "$@" -Iinc -DLANG_JA -DCOUNT=3 main.c >result.out 2>stderr.txt) || rc=$?
+    fi
+    [ "$rc" -eq 0 ] || fail "$name: result $rc on the example, expected 0"
+    [ -s "$work/stderr.txt" ] && { fail "$name: messages on the example:"; cat "$work/stderr.txt" >&2; }
+    if [ -f "$work/result.out" ]; then
+        same_bytes "$name: example output" "$here/example/expected.out" "$work/result.out"
+    else
+        fail "$name: no output file"
+    fi
+
+    rc=0
+    (cd "$work" && "$@" -DCOUNT=3 missing.c -omissing.out >stdout.txt 2>stderr.txt) || rc=$?
+    [ "$rc" -eq 1 ] || fail "$name: result $rc on a missing input, expected 1"
+    printf 'error [1]: Cannot open input file: missing.c\r\n' >"$work/expected-error.txt"
+    same_bytes "$name: message for a missing input" "$work/expected-error.txt" "$work/stderr.txt"
+    [ -s "$work/stdout.txt" ] && fail "$name: standard output not empty after a failure"
+    [ -e "$work/missing.out" ] && fail "$name: output file written after a failure"
+    return 0
+}
+
+echo "== install into $prefix"
+if ! "$cmake_cmd" --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+    cat "$tmp/install.log" >&2
+    fail "cmake --install"
+    exit 1
+fi
+
+echo "== installed files"
+lib_real=$libdir/libsjpp.so.$version
+lib_soname=$libdir/libsjpp.so.$major
+lib_link=$libdir/libsjpp.so
+[ -f "$prefix/$lib_real" ] && [ ! -L "$prefix/$lib_real" ] || fail "$lib_real missing or not a file"
+[ "$(readlink "$prefix/$lib_soname" 2>/dev/null)" = "libsjpp.so.$version" ] ||
+    fail "$lib_soname is not a link to libsjpp.so.$version"
+[ "$(readlink "$prefix/$lib_link" 2>/dev/null)" = "libsjpp.so.$major" ] ||
+    fail "$lib_link is not a link to libsjpp.so.$major"
+cmp -s "$source_root/include/sjpp.h" "$prefix/$includedir/sjpp.h" || fail "$includedir/sjpp.h missing or not the public header"
+[ -x "$prefix/$bindir/sjpp" ] || fail "$bindir/sjpp missing or not executable"
+for f in sjppConfig.cmake sjppConfigVersion.cmake sjppTargets.cmake; do
+    [ -f "$prefix/$cmakedir/$f" ] || fail "$cmakedir/$f missing"
+done
+ls "$prefix/$cmakedir"/sjppTargets-*.cmake >/dev/null 2>&1 || fail "no per-configuration targets file in $cmakedir"
+[ -f "$prefix/$pkgconfigdir/sjpp.pc" ] || fail "$pkgconfigdir/sjpp.pc missing"
+[ -f "$prefix/$mandir/man1/sjpp.1" ] || fail "$mandir/man1/sjpp.1 missing"
+# Nothing else: no object library, no test program, no static library.
+while IFS= read -r f; do
+    case $f in
+    "$lib_real" | "$lib_soname" | "$lib_link" | "$includedir/sjpp.h" | "$bindir/sjpp" | \
+        "$cmakedir/sjppConfig.cmake" | "$cmakedir/sjppConfigVersion.cmake" | \
+        "$cmakedir/sjppTargets.cmake" | "$cmakedir"/sjppTargets-*.cmake | \
+        "$pkgconfigdir/sjpp.pc" | "$mandir/man1/sjpp.1") ;;
+    *) fail "unexpected installed file: $f" ;;
+    esac
+done < <(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
+[ "$failures" -eq 0 ] && pass "the installed files are the expected ones"
+
+echo "== installed library"
+if "$source_root/tests/check_exports.sh" "$prefix/$lib_real" >/dev/null; then
+    pass "the installed library exports only cpp_main"
+else
+    fail "the installed library exports more than cpp_main"
+fi
+soname=$(readelf -d "$prefix/$lib_real" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = "libsjpp.so.$major" ] && pass "SONAME $soname" || fail "SONAME is '$soname', expected libsjpp.so.$major"
+
+echo "== installed sjpp command"
+host=$prefix/$bindir/sjpp
+runpath=$(readelf -d "$host" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
+# shellcheck disable=SC2016
+case $runpath in
+'$ORIGIN'*) pass "run path $runpath" ;;
+*) fail "run path of the installed command is '$runpath', expected one starting with \$ORIGIN" ;;
+esac
+case $runpath in
+*"$build"* | *"$source_root"*) fail "run path of the installed command points into the build: $runpath" ;;
+esac
+loads_library_from "$host" "$prefix/$libdir" && pass "the installed command loads the installed library"
+printf 'sjpp %s\n' "$version" >"$tmp/expected-version.txt"
+rc=0
+"$host" --version >"$tmp/version.txt" || rc=$?
+[ "$rc" -eq 0 ] || fail "sjpp --version: result $rc"
+same_bytes "sjpp --version" "$tmp/expected-version.txt" "$tmp/version.txt"
+check_host installed-sjpp 0 "$host"
+
+echo "== consumer built with find_package(sjpp)"
+consumer_build=$tmp/consumer-cmake
+configure_args=(-S "$here/consumer" -B "$consumer_build" -G "$generator"
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
+[ -n "$make_program" ] && configure_args+=(-DCMAKE_MAKE_PROGRAM="$make_program")
+[ -n "$flags" ] && configure_args+=(-DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags")
+if "$cmake_cmd" "${configure_args[@]}" >"$tmp/consumer-configure.log" 2>&1 &&
+    "$cmake_cmd" --build "$consumer_build" >"$tmp/consumer-build.log" 2>&1; then
+    pass "consumer configured and built"
+    found_dir=$(sed -n 's/^sjpp_DIR:PATH=//p' "$consumer_build/CMakeCache.txt")
+    [ "$found_dir" = "$prefix/$cmakedir" ] || fail "find_package(sjpp) found '$found_dir', expected $prefix/$cmakedir"
+    consumer=$consumer_build/consumer
+    loads_library_from "$consumer" "$prefix/$libdir" && pass "the CMake consumer loads the installed library"
+    check_host consumer-cmake 0 "$consumer"
+else
+    fail "consumer with find_package(sjpp) did not configure or build:"
+    cat "$tmp/consumer-configure.log" "$tmp/consumer-build.log" 2>/dev/null >&2
+fi
+
+echo "== consumer built with pkg-config"
+export PKG_CONFIG_PATH=$prefix/$pkgconfigdir
+if ! command -v pkg-config >/dev/null; then
+    fail "pkg-config is not installed"
+else
+    pc_version=$(pkg-config --modversion sjpp 2>&1) || true
+    [ "$pc_version" = "$version" ] && pass "pkg-config version $pc_version" ||
+        fail "pkg-config --modversion sjpp gives '$pc_version', expected $version"
+    pc_libdir=$(pkg-config --variable=libdir sjpp)
+    [ "$(cd "$pc_libdir" 2>/dev/null && pwd -P)" = "$(cd "$prefix/$libdir" && pwd -P)" ] ||
+        fail "pkg-config libdir is '$pc_libdir', expected $prefix/$libdir"
+    pc_includedir=$(pkg-config --variable=includedir sjpp)
+    [ "$(cd "$pc_includedir" 2>/dev/null && pwd -P)" = "$(cd "$prefix/$includedir" && pwd -P)" ] ||
+        fail "pkg-config includedir is '$pc_includedir', expected $prefix/$includedir"
+    # shellcheck disable=SC2046,SC2086
+    if "$cc" -std=c99 -Wall -Wextra -pedantic -Werror $flags $(pkg-config --cflags sjpp) \
+        -o "$tmp/consumer-pc" "$here/consumer/main.c" $(pkg-config --libs sjpp) \
+        -Wl,-rpath,"$pc_libdir" 2>"$tmp/consumer-pc.log"; then
+        pass "consumer compiled with pkg-config --cflags --libs sjpp"
+        loads_library_from "$tmp/consumer-pc" "$prefix/$libdir" && pass "the pkg-config consumer loads the installed library"
+        check_host consumer-pkg-config 1 "$tmp/consumer-pc"
+    else
+        fail "consumer with pkg-config did not compile:"
+        cat "$tmp/consumer-pc.log" >&2
+    fi
+fi
+
+echo "== manual page"
+man_page=$prefix/$mandir/man1/sjpp.1
+if [ -f "$man_page" ]; then
+    grep -q '^\.TH SJPP 1 .*"sjpp '"$version"'"' "$man_page" && pass "sjpp.1 names version $version" ||
+        fail "sjpp.1 has no .TH line naming sjpp $version"
+    grep -q '@[A-Z_]*@' "$man_page" && fail "sjpp.1 has an unreplaced @VARIABLE@"
+    if command -v groff >/dev/null; then
+        warnings=$(groff -man -ww -z "$man_page" 2>&1)
+        [ -z "$warnings" ] && pass "groff reads sjpp.1 without warnings" || fail "groff warns about sjpp.1: $warnings"
+        text=$(groff -man -Tascii "$man_page" 2>/dev/null | sed 's/.\x08//g')
+        for section in NAME SYNOPSIS OPTIONS "EXIT STATUS" DIAGNOSTICS EXAMPLES FILES; do
+            printf '%s\n' "$text" | grep >/dev/null "^$section\$" || fail "sjpp.1 has no $section section"
+        done
+    else
+        echo "note: groff not installed, the manual page is not rendered"
+    fi
+fi
+
+echo "== installed tree moved elsewhere"
+moved=$tmp/moved
+mv "$prefix" "$moved"
+loads_library_from "$moved/$bindir/sjpp" "$moved/$libdir" && pass "the moved command loads the moved library"
+check_host moved-sjpp 0 "$moved/$bindir/sjpp"
+moved_libdir=$(PKG_CONFIG_PATH=$moved/$pkgconfigdir pkg-config --variable=libdir sjpp 2>/dev/null || true)
+[ "$(cd "$moved_libdir" 2>/dev/null && pwd -P)" = "$(cd "$moved/$libdir" && pwd -P)" ] &&
+    pass "sjpp.pc follows the moved tree" ||
+    fail "sjpp.pc does not follow the moved tree: libdir '$moved_libdir'"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures packaging check(s) failed" >&2
+    exit 1
+fi
+echo "all packaging checks passed"

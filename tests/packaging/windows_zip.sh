@@ -1,0 +1,281 @@
+#!/usr/bin/env bash
+# Checks the Windows release archive as a user gets it: unpacks it into a
+# temporary directory, looks at what it holds, runs its sjpp.exe under wine on
+# the example, and builds small hosts against the unpacked tree (mingw-w64
+# with pkg-config and libsjpp.dll.a, mingw-w64 with sjpp.lib, a CMake project
+# with find_package(sjpp), and, when clang and lld-link are installed, an
+# MSVC-style link with sjpp.lib) and runs them under wine too.
+#
+#   tests/packaging/windows_zip.sh [ZIP]
+#
+# Without ZIP the archive is first made with scripts/package_windows.sh, into
+# the temporary directory (dist/ is left alone). Needs wine64, mingw-w64,
+# cmake, ninja, pkg-config and python3. SJPP_KEEP_TEMP=1 keeps the temporary
+# directory.
+# "A && pass || fail" is meant: pass only prints and never fails.
+# shellcheck disable=SC2015
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+triplet=x86_64-w64-mingw32
+cc=$triplet-gcc-win32
+objdump=$triplet-objdump
+wine=/usr/lib/wine/wine64
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+die() { echo "windows_zip.sh: $*" >&2; exit 1; }
+
+for tool in "$cc" "$objdump" cmake ninja pkg-config python3; do
+    command -v "$tool" >/dev/null || die "$tool is not installed"
+done
+[ -x "$wine" ] || die "$wine not found (Debian package wine64)"
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/sjpp-windows-zip.XXXXXX")
+export WINEPREFIX=$tmp/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    if [ "${SJPP_KEEP_TEMP:-}" = 1 ]; then
+        echo "temporary files kept in $tmp"
+    else
+        rm -rf "$tmp"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+# Wine takes the ANSI code page (932) from the locale; the other tools run in
+# the C locale, so that their output is not translated.
+wine_locale=${LC_ALL:-}
+if LC_ALL=ja_JP.UTF-8 locale charmap 2>/dev/null | grep -x UTF-8 >/dev/null; then
+    wine_locale=ja_JP.UTF-8
+else
+    echo "note: no locale ja_JP.UTF-8, wine runs in the current locale"
+fi
+export LC_ALL=C
+run_wine() { LC_ALL=$wine_locale "$wine" "$@"; }
+
+if [ $# -ge 1 ]; then
+    zip=$(realpath "$1")
+else
+    zip=$("$root/scripts/package_windows.sh" "$tmp/dist" | tail -n 1)
+fi
+[ -f "$zip" ] || die "no archive $zip"
+zip_name=$(basename "$zip")
+case $zip_name in
+sjpp-*-win64.zip) ;;
+*) die "$zip_name is not named sjpp-VERSION-win64.zip" ;;
+esac
+name=${zip_name%.zip}
+version=${name#sjpp-}
+version=${version%-win64}
+project_version=$(sed -n 's/^project(sjpp VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+[ "$version" = "$project_version" ] || fail "archive version $version, project version $project_version"
+
+echo "== contents of $zip_name"
+python3 -m zipfile -l "$zip" | awk 'NR > 1 { print $1 }' | sort >"$tmp/entries.txt"
+sort >"$tmp/expected-entries.txt" <<EOF
+$name/README.md
+$name/bin/sjpp.dll
+$name/bin/sjpp.exe
+$name/include/sjpp.h
+$name/lib/cmake/sjpp/sjppConfig.cmake
+$name/lib/cmake/sjpp/sjppConfigVersion.cmake
+$name/lib/cmake/sjpp/sjppTargets.cmake
+$name/lib/libsjpp.dll.a
+$name/lib/pkgconfig/sjpp.pc
+$name/lib/sjpp.def
+$name/lib/sjpp.lib
+EOF
+# The per-configuration targets file is named after the build type.
+grep -v "^$name/lib/cmake/sjpp/sjppTargets-[a-z]*\.cmake\$" "$tmp/entries.txt" >"$tmp/entries-fixed.txt" || true
+grep "^$name/lib/cmake/sjpp/sjppTargets-[a-z]*\.cmake\$" "$tmp/entries.txt" >/dev/null ||
+    fail "no per-configuration targets file in lib/cmake/sjpp"
+if cmp -s "$tmp/expected-entries.txt" "$tmp/entries-fixed.txt"; then
+    pass "the archive holds the expected files"
+else
+    fail "the archive's files differ from the expected ones:"
+    diff "$tmp/expected-entries.txt" "$tmp/entries-fixed.txt" >&2 || true
+fi
+
+python3 -m zipfile -e "$zip" "$tmp/unpacked"
+top=$tmp/unpacked/$name
+[ -d "$top" ] || die "the archive has no directory $name"
+cmp -s "$root/include/sjpp.h" "$top/include/sjpp.h" && pass "include/sjpp.h is the public header" ||
+    fail "include/sjpp.h is not the public header"
+cmp -s "$root/README.md" "$top/README.md" && pass "README.md is the project's" || fail "README.md is not the project's"
+
+echo "== the DLL, the .def file and the import libraries"
+exports=$("$objdump" -p "$top/bin/sjpp.dll" | awk '
+    /^\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
+    table && /^[ \t]*$/ { table = 0 }
+    table { sub(/^[ \t]*\[ *[0-9]+\][ \t]*/, ""); print }')
+[ "$exports" = cpp_main ] && pass "sjpp.dll exports cpp_main alone" || fail "sjpp.dll exports: $exports"
+def_text=$(tr -d '\r' <"$top/lib/sjpp.def" | sed 's/^[ \t]*//; s/[ \t]*$//' | grep -v '^$' | tr '\n' ' ')
+[ "$def_text" = "LIBRARY sjpp.dll EXPORTS cpp_main " ] && pass "sjpp.def names sjpp.dll and cpp_main" ||
+    fail "sjpp.def is '$def_text'"
+for lib in libsjpp.dll.a sjpp.lib; do
+    symbols=$("$triplet-nm" "$top/lib/$lib" 2>/dev/null | awk '$2 == "I" || $2 == "T" { print $3 }' | sort -u | tr '\n' ' ')
+    case " $symbols" in
+    *" __imp_cpp_main "*) pass "$lib defines __imp_cpp_main" ;;
+    *) fail "$lib has no __imp_cpp_main: $symbols" ;;
+    esac
+done
+for file in bin/sjpp.dll bin/sjpp.exe; do
+    imported=$("$objdump" -p "$top/$file" | sed -n 's/^[ \t]*DLL Name: //p')
+    foreign=$(printf '%s\n' "$imported" | grep -viE '^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$' || true)
+    if [ -z "$imported" ]; then
+        fail "$file: no import table found"
+    elif [ -n "$foreign" ]; then
+        fail "$file needs DLLs that Windows does not have: $foreign"
+    else
+        pass "$file imports only system DLLs"
+    fi
+done
+
+echo "== wine prefix"
+mkdir -p "$WINEPREFIX"
+LC_ALL=$wine_locale wineserver -p
+LC_ALL=$wine_locale wineboot -i >/dev/null 2>&1 || true
+
+# Compares a file with the expected bytes; shows both on a difference.
+same_bytes() {
+    local what=$1 expected=$2 actual=$3
+    if cmp -s "$expected" "$actual"; then
+        pass "$what"
+    else
+        fail "$what: output differs"
+        echo "--- expected" >&2; od -c "$expected" | head -40 >&2 || true
+        echo "--- actual" >&2; od -c "$actual" | head -40 >&2 || true
+    fi
+}
+
+# Runs a Windows program under wine on the example and on a missing input.
+#   check_program NAME EXE [ARGS...]
+# ARGS replace the usual arguments when the program takes none of its own.
+check_program() {
+    local name=$1 exe=$2
+    shift 2
+    local work=$tmp/run-$name rc=0
+    rm -rf "$work"
+    cp -R "$here/example" "$work"
+    if [ $# -eq 0 ]; then
+        set -- -Iinc -DLANG_JA -DCOUNT=3 main.c
+    fi
+    (cd "$work" && run_wine "$exe" "$@" >result.out 2>stderr.txt) || rc=$?
+    [ "$rc" -eq 0 ] || fail "$name: result $rc on the example, expected 0"
+    [ -s "$work/stderr.txt" ] && { fail "$name: messages on the example:"; cat "$work/stderr.txt" >&2; }
+    same_bytes "$name: example output" "$here/example/expected.out" "$work/result.out"
+    return 0
+}
+
+# The failure path and -o, for programs that pass their arguments on.
+check_failure_and_output_file() {
+    local name=$1 exe=$2 work=$tmp/run-$1-o rc=0
+    rm -rf "$work"
+    cp -R "$here/example" "$work"
+    (cd "$work" && run_wine "$exe" -Iinc -DLANG_JA -DCOUNT=3 main.c -oresult.out >stdout.txt 2>stderr.txt) || rc=$?
+    [ "$rc" -eq 0 ] || fail "$name -o: result $rc, expected 0"
+    [ -s "$work/stdout.txt" ] && fail "$name -o: standard output not empty"
+    if [ -f "$work/result.out" ]; then
+        same_bytes "$name -o: output file" "$here/example/expected.out" "$work/result.out"
+    else
+        fail "$name -o: no output file"
+    fi
+    rc=0
+    (cd "$work" && run_wine "$exe" missing.c -omissing.out >stdout.txt 2>stderr.txt) || rc=$?
+    [ "$rc" -eq 1 ] || fail "$name: result $rc on a missing input, expected 1"
+    printf 'error [1]: Cannot open input file: missing.c\r\n' >"$work/expected-error.txt"
+    same_bytes "$name: message for a missing input" "$work/expected-error.txt" "$work/stderr.txt"
+    [ -s "$work/stdout.txt" ] && fail "$name: standard output not empty after a failure"
+    [ -e "$work/missing.out" ] && fail "$name: output file written after a failure"
+    return 0
+}
+
+# Whether a Windows program imports sjpp.dll, that is, was linked with an import library.
+imports_sjpp() {
+    "$objdump" -p "$1" | sed -n 's/^[ \t]*DLL Name: //p' | grep -ix sjpp.dll >/dev/null
+}
+
+echo "== sjpp.exe from the archive"
+rc=0
+run_wine "$top/bin/sjpp.exe" --version >"$tmp/version.txt" 2>&1 || rc=$?
+[ "$rc" -eq 0 ] || fail "sjpp.exe --version: result $rc"
+printf 'sjpp %s\r\n' "$version" >"$tmp/expected-version.txt"
+same_bytes "sjpp.exe --version" "$tmp/expected-version.txt" "$tmp/version.txt"
+check_program sjpp.exe "$top/bin/sjpp.exe"
+check_failure_and_output_file sjpp.exe "$top/bin/sjpp.exe"
+
+# A host directory with sjpp.dll beside the program, as on Windows.
+host_dir() {
+    mkdir -p "$tmp/$1"
+    cp "$top/bin/sjpp.dll" "$tmp/$1/"
+    echo "$tmp/$1"
+}
+
+echo "== mingw-w64 host with pkg-config (libsjpp.dll.a)"
+dir=$(host_dir host-pkg-config)
+pc_flags=$(PKG_CONFIG_PATH=$top/lib/pkgconfig pkg-config --cflags --libs sjpp) || fail "pkg-config sjpp"
+# shellcheck disable=SC2086
+if "$cc" -std=c99 -Wall -Wextra -pedantic -Werror -o "$dir/consumer.exe" "$here/consumer/main.c" $pc_flags \
+    2>"$tmp/host-pkg-config.log"; then
+    imports_sjpp "$dir/consumer.exe" && pass "linked with libsjpp.dll.a ($pc_flags)" || fail "the host does not import sjpp.dll"
+    check_program mingw-pkg-config "$dir/consumer.exe"
+    check_failure_and_output_file mingw-pkg-config "$dir/consumer.exe"
+else
+    fail "mingw-w64 host with pkg-config did not build:"
+    cat "$tmp/host-pkg-config.log" >&2
+fi
+
+echo "== mingw-w64 host linked with sjpp.lib"
+dir=$(host_dir host-lib)
+if "$cc" -std=c99 -Wall -Wextra -pedantic -Werror -I"$top/include" -o "$dir/consumer.exe" \
+    "$here/consumer/main.c" "$top/lib/sjpp.lib" 2>"$tmp/host-lib.log"; then
+    imports_sjpp "$dir/consumer.exe" && pass "linked with sjpp.lib" || fail "the host does not import sjpp.dll"
+    check_program mingw-sjpp.lib "$dir/consumer.exe"
+else
+    fail "mingw-w64 host with sjpp.lib did not build:"
+    cat "$tmp/host-lib.log" >&2
+fi
+
+echo "== CMake host with find_package(sjpp)"
+consumer_build=$tmp/host-cmake
+if cmake -S "$here/consumer" -B "$consumer_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -Dsjpp_DIR="$top/lib/cmake/sjpp" \
+    >"$tmp/host-cmake.log" 2>&1 && cmake --build "$consumer_build" >>"$tmp/host-cmake.log" 2>&1; then
+    cp "$top/bin/sjpp.dll" "$consumer_build/"
+    imports_sjpp "$consumer_build/consumer.exe" && pass "CMake host built with sjpp::sjpp" ||
+        fail "the CMake host does not import sjpp.dll"
+    check_program cmake-host "$consumer_build/consumer.exe"
+else
+    fail "CMake host with find_package(sjpp) did not build:"
+    cat "$tmp/host-cmake.log" >&2
+fi
+
+echo "== MSVC-style link with sjpp.lib (clang, lld-link)"
+if command -v clang >/dev/null && command -v lld-link >/dev/null; then
+    dir=$(host_dir host-msvc)
+    if clang --target=x86_64-pc-windows-msvc -std=c99 -Wall -Wextra -Werror -ffreestanding \
+        -fno-stack-protector -O1 -I"$top/include" -c "$here/consumer/msvc_start.c" -o "$dir/start.obj" \
+        2>"$tmp/host-msvc.log" &&
+        lld-link /nologo /entry:start /subsystem:console /nodefaultlib /out:"$dir/consumer.exe" \
+            "$dir/start.obj" "$top/lib/sjpp.lib" "/usr/$triplet/lib/libkernel32.a" >>"$tmp/host-msvc.log" 2>&1; then
+        imports_sjpp "$dir/consumer.exe" && pass "lld-link linked with sjpp.lib" || fail "the host does not import sjpp.dll"
+        check_program lld-link-sjpp.lib "$dir/consumer.exe"
+    else
+        fail "MSVC-style host did not build:"
+        cat "$tmp/host-msvc.log" >&2
+    fi
+else
+    echo "note: clang or lld-link not installed, the MSVC-style link is not tried"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) of $zip_name failed" >&2
+    exit 1
+fi
+echo "all checks of $zip_name passed"
