@@ -9,7 +9,7 @@ macro_table the_macro_table;
 
 namespace {
 
-std::uint64_t name_hash(std::string_view name)
+std::uint32_t name_hash(std::string_view name)
 {
     std::uint64_t h = 0x243F6A8885A308D3ull ^ name.size();
     std::size_t i = 0;
@@ -21,14 +21,14 @@ std::uint64_t name_hash(std::string_view name)
     }
     for (; i < name.size(); ++i)
         h = (h ^ static_cast<unsigned char>(name[i])) * 0x100000001B3ull;
-    return h ^ (h >> 32);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-// A power of two that keeps the index at most a quarter full.
+// A power of two that keeps the index at most half full after growth.
 std::size_t index_capacity_for(std::size_t names)
 {
     std::size_t capacity = 64;
-    while (capacity < names * 4)
+    while (capacity < names * 3)
         capacity *= 2;
     return capacity;
 }
@@ -36,7 +36,7 @@ std::size_t index_capacity_for(std::size_t names)
 }  // namespace
 
 // The slot that holds name, or the first free slot of its probe sequence.
-std::size_t macro_table::find_slot(std::string_view name, std::uint64_t hash) const
+std::size_t macro_table::find_slot(std::string_view name, std::uint32_t hash) const
 {
     std::size_t mask = index.size() - 1;
     std::size_t free_slot = SIZE_MAX;
@@ -59,8 +59,8 @@ void macro_table::rebuild_index(std::size_t capacity)
     index_used = 0;
     for (std::size_t r = 0; r < records.size(); ++r)
         if (records[r]) {
-            std::uint64_t hash = name_hash(records[r]->name);
-            index[find_slot(records[r]->name, hash)] = index_slot{hash, r + 1};
+            std::uint32_t hash = name_hash(records[r]->name);
+            index[find_slot(records[r]->name, hash)] = index_slot{hash, static_cast<std::uint32_t>(r + 1)};
             ++index_used;
         }
 }
@@ -81,11 +81,11 @@ void macro_table::define(std::string_view name, std::string_view replacement)
     if ((index_used + 1) * 2 > index.size())
         rebuild_index(index_capacity_for(records.size() - removed + 1));
     records.push_back(std::make_unique<macro_def>(std::string(name), std::string(replacement)));
-    std::uint64_t hash = name_hash(name);
+    std::uint32_t hash = name_hash(name);
     index_slot &slot = index[find_slot(name, hash)];
     if (slot.record == 0)
         ++index_used;
-    slot = index_slot{hash, records.size()};
+    slot = index_slot{hash, static_cast<std::uint32_t>(records.size())};
 }
 
 void macro_table::undefine(std::string_view name)

@@ -31,12 +31,12 @@ public:
 private:
     // One slot of the open-addressing index from names to records.
     struct index_slot {
-        std::uint64_t hash;
-        std::size_t record;  // position in records + 1; 0 empty; tombstone below
+        std::uint32_t hash;    // low bits of the name's hash
+        std::uint32_t record;  // position in records + 1; 0 empty; tombstone below
     };
-    static constexpr std::size_t tombstone = SIZE_MAX;
+    static constexpr std::uint32_t tombstone = UINT32_MAX;
 
-    std::size_t find_slot(std::string_view name, std::uint64_t hash) const;
+    std::size_t find_slot(std::string_view name, std::uint32_t hash) const;
     void rebuild_index(std::size_t capacity);
     void compact();
 
