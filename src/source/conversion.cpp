@@ -116,4 +116,35 @@ std::string convert(std::string_view text, Step step)
 
 std::string sjis_to_euc(std::string_view text) { return convert(text, encode_char); }
 
-std::string euc_to_sjis(std::string_view text) { return convert(text, decode_char); }
+void euc_to_sjis_in_place(std::string &text)
+{
+    text.resize(up_to_zero(text).size());
+    std::size_t n = text.size();
+    // A high byte at the very end becomes two bytes: room for the second.
+    text.push_back('\0');
+    std::string_view input(text.data(), n);
+    std::string character;  // one converted character, within the small-string buffer
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t run = ascii_run(text.data() + i, n - i);
+        std::memmove(&text[written], text.data() + i, run);
+        written += run;
+        i += run;
+        if (i < n) {
+            // Shift_JIS is never longer than what it came from, so writing never
+            // overtakes reading.
+            character.clear();
+            i += decode_char(input, i, character);
+            text.replace(written, character.size(), character);
+            written += character.size();
+        }
+    }
+    text.resize(written);
+}
+
+std::string euc_to_sjis(std::string_view text)
+{
+    std::string converted(text);
+    euc_to_sjis_in_place(converted);
+    return converted;
+}

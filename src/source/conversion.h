@@ -10,3 +10,5 @@ std::string sjis_to_euc(std::string_view text);
 
 // Converts internal EUC-JP text (up to its first zero byte) back to Shift_JIS.
 std::string euc_to_sjis(std::string_view text);
+// The same, in the text's own storage.
+void euc_to_sjis_in_place(std::string &text);

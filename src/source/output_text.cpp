@@ -20,8 +20,9 @@ void emit_text(std::string_view text)
 void write_output(const char *path, bool run_failed)
 {
     if (!run_failed) {
-        std::string converted = euc_to_sjis(output_text);
-        std::string().swap(output_text);
+        std::string converted;
+        converted.swap(output_text);
+        euc_to_sjis_in_place(converted);
         if (!path) {
             if (!write_text_stdout(converted.data(), converted.size()))
                 report_error("Cannot write standard output");
