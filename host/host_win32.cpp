@@ -1,7 +1,6 @@
 // The sjpp command on Windows: loads sjpp.dll from its own directory and
 // hands its arguments to cpp_main.
 #include <cstdio>
-#include <cstring>
 
 #include "library_win32.h"
 #include "usage.h"
@@ -34,19 +33,6 @@ int run_library(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fputs(sjpp_usage, stderr);
-        return 1;
-    }
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(sjpp_usage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::fputs(sjpp_version, stdout);
-            return 0;
-        }
-    }
-    return run_library(argc, argv);
+    int answer = host_own_answer(argc, argv);
+    return answer >= 0 ? answer : run_library(argc, argv);
 }
