@@ -1,5 +1,6 @@
 #include "source/conversion.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -18,128 +19,164 @@ std::string_view up_to_zero(std::string_view text)
     return zero == std::string_view::npos ? text : text.substr(0, zero);
 }
 
-// Appends the internal form of the code page 932 character at s[i]; returns its length.
-std::size_t encode_char(std::string_view s, std::size_t i, std::string &out)
+// The row and cell arithmetic of both directions, as tables (no branches
+// on the bytes of mixed text).
+struct conversion_tables {
+    byte encode_first[2][256];  // [second byte >= 0x9F][lead byte 0x81-0xEF]
+    byte encode_second[256];    // [trail byte]
+    byte cell[256];             // [trail byte]: cell 1-94 within its row
+    byte decode_first[128];     // [row byte & 0x7F]
+    byte decode_second[2][128]; // [row odd][cell byte & 0x7F]
+};
+
+constexpr conversion_tables make_tables()
 {
-    byte s1 = static_cast<byte>(s[i]);
-    if (s1 < 0x80) {
-        out += static_cast<char>(s1);
-        return 1;
-    }
-    byte s2 = i + 1 < s.size() ? static_cast<byte>(s[i + 1]) : 0;
-    if (is_cp932_lead(s1) && is_cp932_trail(s2)) {
-        if (s1 >= 0xF0) {
-            int row = 95 + 2 * (s1 - 0xF0) + (s2 >= 0x9F ? 1 : 0);
-            int cell = s2 <= 0x7E ? s2 - 0x3F : s2 <= 0x9E ? s2 - 0x40 : s2 - 0x9E;
-            out += static_cast<char>(triple_lead);
-            out += static_cast<char>(0xA1 + (row - 95));
-            out += static_cast<char>(0xA0 + cell);
-            return 2;
+    conversion_tables t{};
+    for (int s1 = 0; s1 < 256; ++s1)
+        for (int high = 0; high < 2; ++high) {
+            int k = s1 <= 0x9F ? (high ? 0xE0 : 0xE1) : (high ? 0x160 : 0x161);
+            t.encode_first[high][s1] = static_cast<byte>(((2 * s1 - k) | 0x80) & 0xFF);
         }
-        int k = s1 <= 0x9F ? (s2 < 0x9F ? 0xE1 : 0xE0) : (s2 < 0x9F ? 0x161 : 0x160);
+    for (int s2 = 0; s2 < 256; ++s2) {
         int m = s2 < 0x7F ? 0x1F : s2 < 0x9F ? 0x20 : 0x7E;
-        out += static_cast<char>(((2 * s1 - k) | 0x80) & 0xFF);
-        out += static_cast<char>(((s2 - m) | 0x80) & 0xFF);
-        return 2;
+        t.encode_second[s2] = static_cast<byte>(((s2 - m) | 0x80) & 0xFF);
+        t.cell[s2] = static_cast<byte>(s2 <= 0x7E ? s2 - 0x3F : s2 <= 0x9E ? s2 - 0x40 : s2 - 0x9E);
     }
-    // Half-width katakana and every byte that forms no character.
-    out += static_cast<char>(single_escape);
-    out += static_cast<char>(s1);
-    return 1;
+    for (int a = 0; a < 128; ++a) {
+        t.decode_first[a] = static_cast<byte>(((a < 0x5F ? a + 0xE1 : a + 0x161) >> 1) & 0xFF);
+        for (int odd = 0; odd < 2; ++odd)
+            t.decode_second[odd][a] = static_cast<byte>((odd ? (a < 0x60 ? a + 0x1F : a + 0x20) : a + 0x7E) & 0xFF);
+    }
+    return t;
 }
 
-// Appends the Shift_JIS form of the internal character at e[i]; returns its length.
-std::size_t decode_char(std::string_view e, std::size_t i, std::string &out)
+constexpr conversion_tables tables = make_tables();
+
+bool ascii_word(const byte *p)
 {
-    byte c = static_cast<byte>(e[i]);
-    std::size_t left = e.size() - i;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-        return 1;
-    }
-    if (c == single_escape) {
-        if (left >= 2)
-            out += e[i + 1];
-        return left >= 2 ? 2 : 1;
-    }
-    if (c == triple_lead) {
-        if (left < 3)
-            return left;
-        byte f = static_cast<byte>(e[i + 1]), g = static_cast<byte>(e[i + 2]);
-        if (f >= 0xA1 && f <= 0xBA && g >= 0xA1 && g <= 0xFE) {
-            int row = 95 + (f - 0xA1), cell = g - 0xA0;
-            int odd_row = (row - 95) & 1;
-            out += static_cast<char>(0xF0 + (row - 95) / 2);
-            out += static_cast<char>(odd_row ? cell + 0x9E : cell <= 63 ? cell + 0x3F : cell + 0x40);
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return (word & 0x8080808080808080ull) == 0;
+}
+
+bool forms_character(const byte *s, const byte *end)
+{
+    return s + 1 < end && is_cp932_lead(s[0]) && is_cp932_trail(s[1]);
+}
+
+// Bytes of the internal form of s: what encode writes.
+std::size_t encoded_size(const byte *s, const byte *end)
+{
+    std::size_t size = 0;
+    while (s < end) {
+        if (*s < 0x80) {
+            std::size_t n = end - s >= 8 && ascii_word(s) ? 8 : 1;
+            s += n;
+            size += n;
+        } else if (forms_character(s, end)) {
+            size += s[0] >= 0xF0 ? 3 : 2;
+            s += 2;
+        } else {
+            size += 2;
+            ++s;
         }
-        return 3;  // JIS X 0212 has no Shift_JIS form
     }
-    int a = c & 0x7F;
-    int b = left >= 2 ? static_cast<byte>(e[i + 1]) & 0x7F : 0;
-    out += static_cast<char>(((a < 0x5F ? a + 0xE1 : a + 0x161) >> 1) & 0xFF);
-    out += static_cast<char>(((a & 1) ? (b < 0x60 ? b + 0x1F : b + 0x20) : b + 0x7E) & 0xFF);
-    return left >= 2 ? 2 : 1;
+    return size;
 }
 
-// Length of the run of ASCII bytes at the start of text, eight at a time.
-std::size_t ascii_run(const char *text, std::size_t size)
+// Shift_JIS to the internal form.
+void encode(const byte *s, const byte *end, byte *w)
 {
-    std::size_t n = 0;
-    for (; n + 8 <= size; n += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text + n, 8);
-        if (word & 0x8080808080808080ull)
-            break;
+    while (s < end) {
+        if (*s < 0x80) {
+            if (end - s >= 8 && ascii_word(s)) {
+                std::memcpy(w, s, 8);
+                s += 8;
+                w += 8;
+            } else {
+                *w++ = *s++;
+            }
+        } else if (forms_character(s, end)) {
+            byte s1 = s[0], s2 = s[1];
+            if (s1 >= 0xF0) {
+                *w++ = triple_lead;
+                *w++ = static_cast<byte>(0xA1 + 2 * (s1 - 0xF0) + (s2 >= 0x9F));
+                *w++ = static_cast<byte>(0xA0 + tables.cell[s2]);
+            } else {
+                *w++ = tables.encode_first[s2 >= 0x9F][s1];
+                *w++ = tables.encode_second[s2];
+            }
+            s += 2;
+        } else {
+            // Half-width katakana and every byte that forms no character.
+            *w++ = single_escape;
+            *w++ = *s++;
+        }
     }
-    while (n < size && static_cast<byte>(text[n]) < 0x80)
-        ++n;
-    return n;
 }
 
-template <typename Step>
-std::string convert(std::string_view text, Step step)
+// The internal form back to Shift_JIS, writing at w while reading at r:
+// never longer than its input but for a high byte at the very end, which
+// takes one byte more.
+byte *decode(const byte *r, const byte *end, byte *w)
 {
-    text = up_to_zero(text);
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t run = ascii_run(text.data() + i, text.size() - i);
-        out.append(text.data() + i, run);
-        i += run;
-        if (i < text.size())
-            i += step(text, i, out);
+    while (r < end) {
+        byte c = *r;
+        std::size_t left = static_cast<std::size_t>(end - r);
+        if (c < 0x80) {
+            if (left >= 8 && ascii_word(r)) {
+                std::memmove(w, r, 8);
+                r += 8;
+                w += 8;
+            } else {
+                *w++ = c;
+                ++r;
+            }
+        } else if (c == single_escape) {
+            if (left >= 2)
+                *w++ = r[1];
+            r += left >= 2 ? 2 : 1;
+        } else if (c == triple_lead) {
+            if (left < 3)
+                break;
+            byte f = r[1], g = r[2];
+            if (f >= 0xA1 && f <= 0xBA && g >= 0xA1 && g <= 0xFE) {  // else JIS X 0212: no Shift_JIS form
+                int offset = f - 0xA1, cell = g - 0xA0;
+                *w++ = static_cast<byte>(0xF0 + offset / 2);
+                *w++ = static_cast<byte>((offset & 1) ? cell + 0x9E : cell <= 63 ? cell + 0x3F : cell + 0x40);
+            }
+            r += 3;
+        } else {
+            int a = c & 0x7F;
+            int b = left >= 2 ? r[1] & 0x7F : 0;
+            r += left >= 2 ? 2 : 1;
+            *w++ = tables.decode_first[a];
+            *w++ = tables.decode_second[a & 1][b];
+        }
     }
-    return out;
+    return w;
 }
+
+const byte *bytes(const char *p) { return reinterpret_cast<const byte *>(p); }
 
 }  // namespace
 
-std::string sjis_to_euc(std::string_view text) { return convert(text, encode_char); }
+std::string sjis_to_euc(std::string_view text)
+{
+    text = up_to_zero(text);
+    const byte *begin = bytes(text.data()), *end = begin + text.size();
+    std::string out(encoded_size(begin, end), '\0');
+    encode(begin, end, reinterpret_cast<byte *>(&out[0]));
+    return out;
+}
 
 void euc_to_sjis_in_place(std::string &text)
 {
-    text.resize(up_to_zero(text).size());
-    std::size_t n = text.size();
-    // A high byte at the very end becomes two bytes: room for the second.
-    text.push_back('\0');
-    std::string_view input(text.data(), n);
-    std::string character;  // one converted character, within the small-string buffer
-    std::size_t written = 0;
-    for (std::size_t i = 0; i < n;) {
-        std::size_t run = ascii_run(text.data() + i, n - i);
-        std::memmove(&text[written], text.data() + i, run);
-        written += run;
-        i += run;
-        if (i < n) {
-            // Shift_JIS is never longer than what it came from, so writing never
-            // overtakes reading.
-            character.clear();
-            i += decode_char(input, i, character);
-            text.replace(written, character.size(), character);
-            written += character.size();
-        }
-    }
-    text.resize(written);
+    std::size_t n = up_to_zero(text).size();
+    text.resize(n + 1);  // room for the second byte made from a high byte at the end
+    byte *begin = reinterpret_cast<byte *>(&text[0]);
+    byte *written_end = decode(begin, begin + n, begin);
+    text.resize(static_cast<std::size_t>(written_end - begin));
 }
 
 std::string euc_to_sjis(std::string_view text)
