@@ -1,6 +1,8 @@
 // The library's one exported function.
 #include "sjpp.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -10,10 +12,14 @@
 
 namespace {
 
+// The message and a line feed, without allocating: memory may have run out.
 void report_fatal(const char *message)
 {
-    std::string line = std::string(message) + "\n";
-    write_text_stderr(line.data(), line.size());
+    char line[256];
+    std::size_t length = std::min(std::strlen(message), sizeof line - 1);
+    std::memcpy(line, message, length);
+    line[length] = '\n';
+    write_text_stderr(line, length + 1);
 }
 
 int run_job(int argc, char **argv)

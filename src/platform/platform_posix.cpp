@@ -52,31 +52,34 @@ void translate_read(std::string &text)
 template <typename Sink>
 bool write_translated(const char *data, std::size_t size, Sink sink)
 {
+    // On the stack: standard error must stay writable when memory has run out.
     const std::size_t chunk_size = 1 << 16;
-    std::string chunk;
-    chunk.reserve(chunk_size + 2);
+    char chunk[chunk_size + 2];
+    std::size_t used = 0;
     auto next_lf = [&](std::size_t from) {
         const void *lf = std::memchr(data + from, '\n', size - from);
         return lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - data) : size;
     };
     std::size_t line_end = size ? next_lf(0) : 0;  // the next LF at or after i, or size
     for (std::size_t i = 0; i < size;) {
-        if (chunk.size() >= chunk_size) {
-            if (!sink(chunk.data(), chunk.size()))
+        if (used >= chunk_size) {
+            if (!sink(chunk, used))
                 return false;
-            chunk.clear();
+            used = 0;
         }
         if (line_end < i)
             line_end = next_lf(i);
-        std::size_t n = std::min(line_end - i, chunk_size - chunk.size());
-        chunk.append(data + i, n);
+        std::size_t n = std::min(line_end - i, chunk_size - used);
+        std::memcpy(chunk + used, data + i, n);
+        used += n;
         i += n;
         if (i == line_end && i < size) {
-            chunk += "\r\n";
+            chunk[used++] = '\r';
+            chunk[used++] = '\n';
             ++i;
         }
     }
-    return chunk.empty() || sink(chunk.data(), chunk.size());
+    return used == 0 || sink(chunk, used);
 }
 
 bool write_all(int fd, const char *data, std::size_t size)
@@ -135,6 +138,11 @@ bool read_text_file(const char *path, std::string &text)
     int fd = ::open(native_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
+    // Closed however this is left: the text's storage may fail to grow.
+    struct closer {
+        int fd;
+        ~closer() { ::close(fd); }
+    } close_at_end{fd};
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok) {
@@ -151,7 +159,6 @@ bool read_text_file(const char *path, std::string &text)
             text.append(block, static_cast<std::size_t>(n));
         }
     }
-    ::close(fd);
     if (!ok) {
         text.clear();
         return false;

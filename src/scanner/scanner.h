@@ -20,7 +20,7 @@ extern bool scanner_single_byte_input;
 // The largest capacity the scanner's buffer may grow to; a match that needs
 // more is the fatal "scanner input buffer overflow". The default keeps flex's
 // int arithmetic on the size from overflowing. Tests lower it.
-constexpr std::size_t default_scanner_buffer_limit = INT_MAX / 2;
+constexpr std::size_t default_scanner_buffer_limit = (INT_MAX - 2) / 2;
 extern std::size_t scanner_buffer_limit;
 
 // Thrown for the scanner machinery's fatal conditions, carrying its message.
