@@ -18,6 +18,10 @@ ensure_build "$SJPP_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSJPP_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$SJPP_ROOT/build-asan" --output-on-failure -j "$jobs"
 
+echo "== fuzzing (build-fuzz/)"
+ensure_fuzz_tools
+"$SJPP_ROOT/tests/fuzz/run.sh" "${SJPP_FUZZ_SECONDS:-60}"
+
 echo "== Windows build, tested under wine (build-win/)"
 ensure_windows_tools
 "$SJPP_ROOT/tests/windows.sh"

@@ -37,7 +37,12 @@ ensure_build_tools() {
 # What the test suites take on top of that.
 ensure_test_tools() {
     ensure_build_tools
-    ensure_packages googletest libgtest-dev python3 util-linux binutils pkgconf groff-base
+    ensure_packages googletest libgtest-dev python3 util-linux binutils pkgconf groff-base valgrind
+}
+
+# The fuzz target is built with clang's libFuzzer and sanitizers.
+ensure_fuzz_tools() {
+    ensure_packages clang libclang-rt-14-dev
 }
 
 # What the Windows build and its tests under wine take (the MSVC-style link
