@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../unit/test_support.h"
+#include "support.h"
 #include "sjpp.h"
 
 namespace {
@@ -18,17 +18,11 @@ struct job_result {
 
 class RepeatedCalls : public ::testing::Test {
 protected:
-    job_result call(std::vector<std::string> args)
+    job_result call(const std::vector<std::string> &args)
     {
-        args.insert(args.begin(), "sjpp");
-        std::vector<char *> argv;
-        for (auto &a : args)
-            argv.push_back(&a[0]);
         ::unlink(dir.file("out").c_str());
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        int result = cpp_main(static_cast<int>(argv.size()), argv.data());
-        job_result r{result, "", ::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr()};
+        call_result call = call_sjpp(args);
+        job_result r{call.result, "", call.out, call.err};
         if (dir.exists("out"))
             r.output = dir.read("out");
         return r;
@@ -37,7 +31,7 @@ protected:
     std::string in(const char *name) const { return dir.file(name); }
     std::string marker(const char *name) const { return "#line 1 \"" + dir.file(name) + "\"\r\n"; }
 
-    scratch_dir dir;
+    scratch_tree dir;
 };
 
 TEST_F(RepeatedCalls, DefinitionsBarsAndDirectoriesDoNotCarryOver)

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "source/conversion.h"
-#include "test_support.h"
+#include "support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "driver/run.h"
 #include "source/diagnostics.h"
 #include "source/include_stack.h"
-#include "test_support.h"
+#include "support.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ protected:
         return ::testing::internal::GetCapturedStderr();
     }
 
-    scratch_dir dir;
+    scratch_tree dir;
 };
 
 TEST_F(ReportError, WithoutFileShowsCurrentLine)

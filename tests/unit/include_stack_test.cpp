@@ -3,7 +3,7 @@
 #include "driver/run.h"
 #include "source/include_stack.h"
 #include "source/output_text.h"
-#include "test_support.h"
+#include "support.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ protected:
         return text;
     }
 
-    scratch_dir dir;
+    scratch_tree dir;
 };
 
 TEST_F(IncludeStack, OpeningMarkerNamesPathAsGiven)

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
-#include "test_support.h"
+#include "support.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(TextModeReading, TranslatesLineEndsAndEndsAtControlZ)
         {"\x1A" "abc", ""},
         {"a\0b"s, "a\0b"s},          // zero bytes are read; loading cuts there
     };
-    scratch_dir dir;
+    scratch_tree dir;
     for (const auto &c : cases) {
         SCOPED_TRACE(shown(c.raw));
         dir.write("f", c.raw);
@@ -36,7 +36,7 @@ TEST(TextModeReading, TranslatesLineEndsAndEndsAtControlZ)
 
 TEST(TextModeReading, RefusesWhatIsNotARegularFile)
 {
-    scratch_dir dir;
+    scratch_tree dir;
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
     ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0700), 0);
     for (std::string path : {dir.file("missing"), dir.file("sub"), dir.file("fifo"), std::string("/dev/null"),
@@ -50,7 +50,7 @@ TEST(TextModeReading, RefusesWhatIsNotARegularFile)
 
 TEST(FileStatus, TellsKindsApart)
 {
-    scratch_dir dir;
+    scratch_tree dir;
     dir.write("f", "x");
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
     EXPECT_EQ(query_file_kind(dir.file("f").c_str()), file_kind::regular);
@@ -64,7 +64,7 @@ TEST(FileStatus, TellsKindsApart)
 // A backslash character is a separator; the second byte 0x5C of a two-byte character is not.
 TEST(Paths, BackslashCharactersSeparateOnlyAtTheFileSystem)
 {
-    scratch_dir dir;
+    scratch_tree dir;
     const std::string kanji_dir = "\x95\x5C";  // ends in the byte 0x5C
     ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(dir.file(kanji_dir).c_str(), 0700), 0);
@@ -93,7 +93,7 @@ std::vector<std::string> entries(const std::string &path)
 
 TEST(TextModeWriting, WritesCrLfAndReplacesKeepingPermissions)
 {
-    scratch_dir dir;
+    scratch_tree dir;
     dir.write("out", "old text that is longer");
     ASSERT_EQ(::chmod(dir.file("out").c_str(), 0640), 0);
     std::string data = "a\nb\r\n";
@@ -107,7 +107,7 @@ TEST(TextModeWriting, WritesCrLfAndReplacesKeepingPermissions)
 
 TEST(TextModeWriting, NewFileGetsCreationPermissions)
 {
-    scratch_dir dir;
+    scratch_tree dir;
     mode_t mask = ::umask(022);
     ASSERT_EQ(write_text_file(dir.file("new").c_str(), "x", 1), write_status::ok);
     ::umask(mask);
@@ -118,7 +118,7 @@ TEST(TextModeWriting, NewFileGetsCreationPermissions)
 
 TEST(TextModeWriting, RefusesDirectoriesMissingDirectoriesAndEmptyPaths)
 {
-    scratch_dir dir;
+    scratch_tree dir;
     for (std::string path : {dir.path(), dir.file("missing/out"), std::string("")}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(write_text_file(path.c_str(), "x", 1), write_status::cannot_open);
@@ -134,7 +134,7 @@ TEST(TextModeWriting, WritesDevicesStraightThrough)
 
 TEST(TextModeWriting, ReplacesASymbolicLinkLikeAFile)
 {
-    scratch_dir dir;
+    scratch_tree dir;
     dir.write("target", "kept");
     ASSERT_EQ(::symlink("target", dir.file("link").c_str()), 0);
     ASSERT_EQ(write_text_file(dir.file("link").c_str(), "new", 3), write_status::ok);

@@ -5,7 +5,7 @@
 
 #include "scanner/scanner.h"
 #include "sjpp.h"
-#include "test_support.h"
+#include "support.h"
 
 namespace {
 
@@ -21,17 +21,11 @@ protected:
     // Runs one job on main.c in the scratch directory, output to a file.
     job_result run(std::vector<std::string> options = {})
     {
-        std::string out_option = "-o" + dir.file("out");
-        std::vector<std::string> args{"sjpp", out_option};
+        std::vector<std::string> args{"-o" + dir.file("out")};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(dir.file("main.c"));
-        std::vector<char *> argv;
-        for (auto &a : args)
-            argv.push_back(&a[0]);
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        int result = cpp_main(static_cast<int>(argv.size()), argv.data());
-        job_result r{result, "", ::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr()};
+        call_result call = call_sjpp(args);
+        job_result r{call.result, "", call.out, call.err};
         if (dir.exists("out"))
             r.output = dir.read("out");
         ::unlink(dir.file("out").c_str());
@@ -40,7 +34,7 @@ protected:
 
     std::string marker() const { return "#line 1 \"" + dir.file("main.c") + "\"\r\n"; }
 
-    scratch_dir dir;
+    scratch_tree dir;
 };
 
 std::string crlf(const std::string &text)

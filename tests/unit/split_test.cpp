@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "directives/split.h"
-#include "test_support.h"
+#include "support.h"
 
 namespace {
 

@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+// The bytes as C-like text, non-printable ones (and the backslash) as \xNN,
+// for failure messages.
+std::string shown(std::string_view bytes);
+
 // What one call of cpp_main did.
 struct call_result {
     int result = -1;

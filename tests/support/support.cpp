@@ -304,3 +304,18 @@ std::string byte_source::bytes(std::size_t n, unsigned char lowest)
         c = static_cast<char>(lowest + next() % span);
     return out;
 }
+
+std::string shown(std::string_view bytes)
+{
+    std::string out;
+    char hex[8];
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
