@@ -43,12 +43,8 @@ for v in build version bindir libdir includedir mandir cmakedir pkgconfigdir; do
 done
 major=${version%%.*}
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
+# shellcheck source=checks.sh
+. "$here/checks.sh"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/sjpp-packaging.XXXXXX")
 cleanup() {
@@ -63,18 +59,6 @@ trap cleanup EXIT
 # Nothing of the caller's set-up may help the installed tree along.
 unset LD_LIBRARY_PATH CMAKE_PREFIX_PATH PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR CPATH LIBRARY_PATH
 prefix=$tmp/prefix
-
-# Compares a file with the expected bytes; shows both on a difference.
-same_bytes() {
-    local what=$1 expected=$2 actual=$3
-    if cmp -s "$expected" "$actual"; then
-        pass "$what"
-    else
-        fail "$what: output differs"
-        echo "--- expected" >&2; od -c "$expected" | head -40 >&2 || true
-        echo "--- actual" >&2; od -c "$actual" | head -40 >&2 || true
-    fi
-}
 
 # Whether a program loads libsjpp from the library directory DIR (after links).
 #   loads_library_from PROGRAM DIR

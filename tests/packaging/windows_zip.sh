@@ -23,12 +23,8 @@ cc=$triplet-gcc-win32
 objdump=$triplet-objdump
 wine=/usr/lib/wine/wine64
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
+# shellcheck source=checks.sh
+. "$here/checks.sh"
 die() { echo "windows_zip.sh: $*" >&2; exit 1; }
 
 for tool in "$cc" "$objdump" cmake ninja pkg-config python3; do
@@ -141,18 +137,6 @@ echo "== wine prefix"
 mkdir -p "$WINEPREFIX"
 LC_ALL=$wine_locale wineserver -p
 LC_ALL=$wine_locale wineboot -i >/dev/null 2>&1 || true
-
-# Compares a file with the expected bytes; shows both on a difference.
-same_bytes() {
-    local what=$1 expected=$2 actual=$3
-    if cmp -s "$expected" "$actual"; then
-        pass "$what"
-    else
-        fail "$what: output differs"
-        echo "--- expected" >&2; od -c "$expected" | head -40 >&2 || true
-        echo "--- actual" >&2; od -c "$actual" | head -40 >&2 || true
-    fi
-}
 
 # Runs a Windows program under wine on the example and on a missing input.
 #   check_program NAME EXE [ARGS...]
