@@ -1,6 +1,6 @@
 #include "source/conversion.h"
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -64,23 +64,30 @@ bool forms_character(const byte *s, const byte *end)
     return s + 1 < end && is_cp932_lead(s[0]) && is_cp932_trail(s[1]);
 }
 
-// Shift_JIS to the internal form, appended to out in one pass: the text
-// grows by at most a quarter for ordinary Japanese text, and out is grown
-// when a text of lone high bytes needs more.
-void encode(const byte *s, const byte *end, std::string &out)
+// Bytes of the internal form of s: what encode writes.
+std::size_t encoded_size(const byte *s, const byte *end)
 {
-    std::size_t size = static_cast<std::size_t>(end - s);
-    out.resize(size + size / 4 + 16);
-    byte *base = reinterpret_cast<byte *>(&out[0]);
-    byte *w = base, *limit = base + out.size() - 8;  // room for the longest step
+    std::size_t size = 0;
     while (s < end) {
-        if (w > limit) {
-            std::size_t used = static_cast<std::size_t>(w - base);
-            out.resize(out.size() + std::min(out.size() / 2, static_cast<std::size_t>(end - s) * 2) + 16);
-            base = reinterpret_cast<byte *>(&out[0]);
-            w = base + used;
-            limit = base + out.size() - 8;
+        if (*s < 0x80) {
+            std::size_t n = end - s >= 8 && ascii_word(s) ? 8 : 1;
+            s += n;
+            size += n;
+        } else if (forms_character(s, end)) {
+            size += s[0] >= 0xF0 ? 3 : 2;
+            s += 2;
+        } else {
+            size += 2;
+            ++s;
         }
+    }
+    return size;
+}
+
+// Shift_JIS to the internal form.
+void encode(const byte *s, const byte *end, byte *w)
+{
+    while (s < end) {
         if (*s < 0x80) {
             if (end - s >= 8 && ascii_word(s)) {
                 std::memcpy(w, s, 8);
@@ -106,7 +113,6 @@ void encode(const byte *s, const byte *end, std::string &out)
             *w++ = *s++;
         }
     }
-    out.resize(static_cast<std::size_t>(w - base));
 }
 
 // The internal form back to Shift_JIS, writing at w while reading at r:
@@ -159,8 +165,8 @@ std::string sjis_to_euc(std::string_view text)
 {
     text = up_to_zero(text);
     const byte *begin = bytes(text.data()), *end = begin + text.size();
-    std::string out;
-    encode(begin, end, out);
+    std::string out(encoded_size(begin, end), '\0');
+    encode(begin, end, reinterpret_cast<byte *>(&out[0]));
     return out;
 }
 
