@@ -44,8 +44,10 @@ bool run_preprocessor(const char *input_path, const char *output_path)
         report_error("Cannot open input file: %s", input_path);
         return false;
     }
-    // The output is about as long as the input: grow it once, not by doubling.
-    output_text.reserve(output_text.size() + include_stack.back()->source->remaining().size() * 9 / 8 + 4096);
+    // Room for an output somewhat longer than the input, so that it is not
+    // copied while it grows; pages of the room that are never written cost
+    // no memory.
+    output_text.reserve(output_text.size() + include_stack.back()->source->remaining().size() * 3 / 2 + 4096);
     scanner_restart();
     scan_input();
     write_output(output_path, error_flag);
