@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "support.h"
@@ -11,25 +10,12 @@
 
 namespace {
 
-struct job_result {
-    int result;
-    std::string output, out, err;
-};
-
 class RepeatedCalls : public ::testing::Test {
 protected:
-    job_result call(const std::vector<std::string> &args)
-    {
-        ::unlink(dir.file("out").c_str());
-        call_result call = call_sjpp(args);
-        job_result r{call.result, "", call.out, call.err};
-        if (dir.exists("out"))
-            r.output = dir.read("out");
-        return r;
-    }
+    job_result call(const std::vector<std::string> &args) { return call_sjpp_to_file(args, dir.file("out")); }
     std::string out() const { return "-o" + dir.file("out"); }
     std::string in(const char *name) const { return dir.file(name); }
-    std::string marker(const char *name) const { return "#line 1 \"" + dir.file(name) + "\"\r\n"; }
+    std::string marker(const char *name) const { return opening_marker(dir.file(name)); }
 
     scratch_tree dir;
 };

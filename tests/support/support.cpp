@@ -135,6 +135,16 @@ call_result call_sjpp(const std::vector<std::string> &args)
     return r;
 }
 
+job_result call_sjpp_to_file(const std::vector<std::string> &args, const std::string &output_path)
+{
+    ::unlink(output_path.c_str());
+    job_result r;
+    static_cast<call_result &>(r) = call_sjpp(args);
+    if (path_exists(output_path))
+        r.output = read_file(output_path);
+    return r;
+}
+
 call_result call_sjpp_keep_stdout(const std::vector<std::string> &args)
 {
     call_result r;

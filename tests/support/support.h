@@ -33,6 +33,13 @@ extern void (*after_cpp_main)();
 // file descriptor 1 somewhere themselves).
 call_result call_sjpp_keep_stdout(const std::vector<std::string> &args);
 
+// What a call did and the bytes it left in output_path (empty when it left
+// no file there); the file is removed before the call.
+struct job_result : call_result {
+    std::string output;
+};
+job_result call_sjpp_to_file(const std::vector<std::string> &args, const std::string &output_path);
+
 // A fresh directory under $TMPDIR (or /tmp), removed with its contents.
 class scratch_tree {
 public:

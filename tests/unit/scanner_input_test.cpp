@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <vector>
 
 #include "scanner/scanner.h"
@@ -8,11 +7,6 @@
 #include "support.h"
 
 namespace {
-
-struct job_result {
-    int result;
-    std::string output, out, err;
-};
 
 class ScannerRuns : public ::testing::Test {
 protected:
@@ -24,29 +18,14 @@ protected:
         std::vector<std::string> args{"-o" + dir.file("out")};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(dir.file("main.c"));
-        call_result call = call_sjpp(args);
-        job_result r{call.result, "", call.out, call.err};
-        if (dir.exists("out"))
-            r.output = dir.read("out");
-        ::unlink(dir.file("out").c_str());
-        return r;
+        return call_sjpp_to_file(args, dir.file("out"));
     }
 
-    std::string marker() const { return "#line 1 \"" + dir.file("main.c") + "\"\r\n"; }
+    std::string marker() const { return opening_marker(dir.file("main.c")); }
 
     scratch_tree dir;
 };
 
-std::string crlf(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 // Every byte value in every start condition is matched by a rule and copied.
 TEST_F(ScannerRuns, EveryByteInEveryStartConditionIsCopied)
@@ -66,7 +45,7 @@ TEST_F(ScannerRuns, EveryByteInEveryStartConditionIsCopied)
             EXPECT_EQ(r.result, 0);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, "");
-            EXPECT_EQ(shown(r.output), shown(marker() + crlf(text)));
+            EXPECT_EQ(shown(r.output), shown(marker() + text_mode_write(text)));
         }
     }
 }
@@ -115,8 +94,8 @@ TEST_F(ScannerRuns, LongMatchesComeThroughWhole)
         dir.write("main.c", text);
         job_result r = run();
         EXPECT_EQ(r.result, 0);
-        EXPECT_EQ(r.output.size(), marker().size() + crlf(text).size());
-        EXPECT_EQ(r.output, marker() + crlf(text));
+        EXPECT_EQ(r.output.size(), marker().size() + text_mode_write(text).size());
+        EXPECT_EQ(r.output, marker() + text_mode_write(text));
     }
 }
 
