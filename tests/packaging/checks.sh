@@ -18,3 +18,16 @@ same_bytes() {
         echo "--- actual" >&2; od -c "$actual" | head -40 >&2 || true
     fi
 }
+
+# After a run on missing.c with -omissing.out in WORK, which exited with RC:
+# the failure, its one message, and nothing written.
+#   expect_missing_input_failure NAME WORK RC
+expect_missing_input_failure() {
+    local name=$1 work=$2 rc=$3
+    [ "$rc" -eq 1 ] || fail "$name: result $rc on a missing input, expected 1"
+    printf 'error [1]: Cannot open input file: missing.c\r\n' >"$work/expected-error.txt"
+    same_bytes "$name: message for a missing input" "$work/expected-error.txt" "$work/stderr.txt"
+    [ -s "$work/stdout.txt" ] && fail "$name: standard output not empty after a failure"
+    [ -e "$work/missing.out" ] && fail "$name: output file written after a failure"
+    return 0
+}

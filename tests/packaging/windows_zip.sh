@@ -172,12 +172,7 @@ check_failure_and_output_file() {
     fi
     rc=0
     (cd "$work" && run_wine "$exe" missing.c -omissing.out >stdout.txt 2>stderr.txt) || rc=$?
-    [ "$rc" -eq 1 ] || fail "$name: result $rc on a missing input, expected 1"
-    printf 'error [1]: Cannot open input file: missing.c\r\n' >"$work/expected-error.txt"
-    same_bytes "$name: message for a missing input" "$work/expected-error.txt" "$work/stderr.txt"
-    [ -s "$work/stdout.txt" ] && fail "$name: standard output not empty after a failure"
-    [ -e "$work/missing.out" ] && fail "$name: output file written after a failure"
-    return 0
+    expect_missing_input_failure "$name" "$work" "$rc"
 }
 
 # Whether a Windows program imports sjpp.dll, that is, was linked with an import library.
