@@ -1,6 +1,5 @@
 #include "source/conversion.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 

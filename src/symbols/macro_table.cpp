@@ -1,6 +1,5 @@
 #include "symbols/macro_table.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "symbols/char_class.h"
