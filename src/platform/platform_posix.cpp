@@ -96,6 +96,11 @@ bool write_all(int fd, const char *data, std::size_t size)
     return true;
 }
 
+bool write_translated_to(int fd, const char *data, std::size_t size)
+{
+    return write_translated(data, size, [fd](const char *chunk, std::size_t n) { return write_all(fd, chunk, n); });
+}
+
 bool write_stream(std::FILE *stream, const char *data, std::size_t size)
 {
     bool ok = write_translated(data, size, [stream](const char *chunk, std::size_t n) {
@@ -182,7 +187,7 @@ write_status write_text_file(const char *path, const char *data, std::size_t siz
         int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd < 0)
             return write_status::cannot_open;
-        bool ok = write_translated(data, size, [fd](const char *chunk, std::size_t n) { return write_all(fd, chunk, n); });
+        bool ok = write_translated_to(fd, data, size);
         ok = (::close(fd) == 0) && ok;
         return ok ? write_status::ok : write_status::cannot_write;
     }
@@ -194,7 +199,7 @@ write_status write_text_file(const char *path, const char *data, std::size_t siz
         return write_status::cannot_open;
     mode_t mode = exists ? (st.st_mode & 07777) : creation_mode();
     bool ok = ::fchmod(fd, mode) == 0;
-    ok = ok && write_translated(data, size, [fd](const char *chunk, std::size_t n) { return write_all(fd, chunk, n); });
+    ok = ok && write_translated_to(fd, data, size);
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
