@@ -37,6 +37,11 @@ enum class write_status { ok, cannot_open, cannot_write };
 // any other existing entry is written straight through.
 write_status write_text_file(const char *path, const char *data, std::size_t size);
 
+// Whether a replacement may be written as an unnamed file that gets its name
+// only when complete (where the system offers it). Tests turn it off to run
+// the named-file way.
+extern bool platform_unnamed_output_files;
+
 // Standard output and standard error in text mode; false when the write failed.
 bool write_text_stdout(const char *data, std::size_t size);
 void write_text_stderr(const char *data, std::size_t size);

@@ -3,12 +3,19 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <optional>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+bool platform_unnamed_output_files = true;
 
 namespace {
 
@@ -48,6 +55,67 @@ void translate_read(std::string &text)
     text.resize(out);
 }
 
+// SIGPIPE (a closed pipe or socket) and SIGXFSZ (the file-size limit) end a
+// process by default, and a failed write raises them. While sjpp writes,
+// both are blocked on the calling thread, unless the host blocks them
+// already (then they are left alone: the host has its own plan); a write
+// that fails with EPIPE or EFBIG takes back the one signal it raised, if
+// that signal was not pending before; then the mask is restored. The failed
+// write is reported like any other. Nothing process-wide is changed.
+class quiet_writes {
+public:
+    quiet_writes()
+    {
+        sigset_t both, previous;
+        sigemptyset(&both);
+        sigaddset(&both, SIGPIPE);
+        sigaddset(&both, SIGXFSZ);
+        sigemptyset(&blocked_here);
+        if (::pthread_sigmask(SIG_BLOCK, &both, &previous) != 0)
+            return;
+        for (int signal : {SIGPIPE, SIGXFSZ})
+            if (!sigismember(&previous, signal))
+                sigaddset(&blocked_here, signal);
+    }
+    ~quiet_writes() { ::pthread_sigmask(SIG_UNBLOCK, &blocked_here, nullptr); }
+    quiet_writes(const quiet_writes &) = delete;
+    quiet_writes &operator=(const quiet_writes &) = delete;
+
+    // Runs one write, which returns false on failure with errno set.
+    template <typename Write>
+    bool run(Write write)
+    {
+        sigset_t before;
+        sigpending(&before);
+        if (write())
+            return true;
+        int error = errno;
+        if (error == EPIPE)
+            take_back(SIGPIPE, before);
+        else if (error == EFBIG)
+            take_back(SIGXFSZ, before);
+        errno = error;
+        return false;
+    }
+
+private:
+    void take_back(int signal, const sigset_t &pending_before)
+    {
+        sigset_t now;
+        if (!sigismember(&blocked_here, signal) || sigismember(&pending_before, signal) || sigpending(&now) != 0 ||
+            !sigismember(&now, signal))
+            return;
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, signal);
+        const struct timespec no_wait = {0, 0};
+        while (::sigtimedwait(&one, nullptr, &no_wait) < 0 && errno == EINTR) {
+        }
+    }
+
+    sigset_t blocked_here;  // what this object blocked and will unblock
+};
+
 // Text-mode writing: LF -> CR LF, through a bounded buffer.
 template <typename Sink>
 bool write_translated(const char *data, std::size_t size, Sink sink)
@@ -82,13 +150,19 @@ bool write_translated(const char *data, std::size_t size, Sink sink)
     return used == 0 || sink(chunk, used);
 }
 
-bool write_all(int fd, const char *data, std::size_t size)
+bool write_all(quiet_writes &quiet, int fd, const char *data, std::size_t size)
 {
     while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        ssize_t n = 0;
+        bool ok = quiet.run([&] {
+            do
+                n = ::write(fd, data, size);
+            while (n < 0 && errno == EINTR);
+            if (n == 0)
+                errno = ENOSPC;  // a write that takes nothing will not take more
+            return n > 0;
+        });
+        if (!ok)
             return false;
         data += n;
         size -= static_cast<std::size_t>(n);
@@ -96,17 +170,21 @@ bool write_all(int fd, const char *data, std::size_t size)
     return true;
 }
 
-bool write_translated_to(int fd, const char *data, std::size_t size)
+bool write_translated_to(quiet_writes &quiet, int fd, const char *data, std::size_t size)
 {
-    return write_translated(data, size, [fd](const char *chunk, std::size_t n) { return write_all(fd, chunk, n); });
+    return write_translated(data, size,
+                            [&](const char *chunk, std::size_t n) { return write_all(quiet, fd, chunk, n); });
 }
 
 bool write_stream(std::FILE *stream, const char *data, std::size_t size)
 {
-    bool ok = write_translated(data, size, [stream](const char *chunk, std::size_t n) {
-        return std::fwrite(chunk, 1, n, stream) == n;
-    });
-    return std::fflush(stream) == 0 && ok;
+    quiet_writes quiet;
+    auto put = [&](const char *chunk, std::size_t n) {
+        return quiet.run([&] { return std::fwrite(chunk, 1, n, stream) == n && std::fflush(stream) == 0; });
+    };
+    // The host's own pending bytes go first.
+    bool ok = quiet.run([&] { return std::fflush(stream) == 0; });
+    return write_translated(data, size, put) && ok;
 }
 
 std::string directory_of(const std::string &path)
@@ -117,12 +195,145 @@ std::string directory_of(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-mode_t creation_mode()
+// A name for a new file beside the target; attempt tells the tries apart.
+std::string temporary_name(const std::string &directory, unsigned attempt)
 {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    static std::atomic<unsigned> counter{0};
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long bits = (static_cast<unsigned long long>(now.tv_nsec) << 20) ^
+                              (static_cast<unsigned long long>(::getpid()) << 8) ^ counter++ ^
+                              (static_cast<unsigned long long>(attempt) << 40);
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = directory + "/.sjpp-";
+    for (int i = 0; i < 8; ++i, bits /= 62)
+        name += letters[bits % 62];
+    return name;
 }
+
+constexpr unsigned name_attempts = 100;
+
+// The new text of an output file, written beside the target and put in its
+// place only when complete. Where the system offers it the file has no name
+// until then (O_TMPFILE, linked in through /proc/self/fd), so a process
+// killed while writing leaves nothing; elsewhere it is a named file from the
+// start. A new target gets the mode a plain creation would give (0666 less
+// the umask, applied by the kernel); an existing one keeps its mode.
+class replacement_file {
+public:
+    replacement_file(const std::string &target_, const struct stat *existing) : target(target_)
+    {
+        directory = directory_of(target);
+        if (existing)
+            kept_mode = existing->st_mode & 07777;
+    }
+    ~replacement_file() { discard(); }
+    replacement_file(const replacement_file &) = delete;
+    replacement_file &operator=(const replacement_file &) = delete;
+
+    // Creates the file; false when it cannot be created.
+    bool create()
+    {
+        if (platform_unnamed_output_files && create_unnamed())
+            return true;
+        return create_named();
+    }
+
+    bool write(quiet_writes &quiet, const char *data, std::size_t size)
+    {
+        return write_translated_to(quiet, fd, data, size);
+    }
+
+    // Puts the complete file in the target's place; false when that fails.
+    bool commit()
+    {
+        if (!unnamed_link.empty() && !link_in())
+            return false;
+        int closing = fd;
+        fd = -1;
+        if (::close(closing) != 0)
+            return false;
+        if (::rename(name.c_str(), target.c_str()) != 0)
+            return false;
+        name.clear();
+        return true;
+    }
+
+private:
+    bool create_unnamed()
+    {
+        fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kept_mode ? 0600 : 0666);
+        if (fd < 0)
+            return false;
+        // The link is made through the descriptor's entry under /proc; without
+        // one that names this very file, the file could never get a name.
+        unnamed_link = "/proc/self/fd/" + std::to_string(fd);
+        struct stat through_proc, own;
+        if (::stat(unnamed_link.c_str(), &through_proc) != 0 || ::fstat(fd, &own) != 0 ||
+            through_proc.st_dev != own.st_dev || through_proc.st_ino != own.st_ino || !apply_kept_mode()) {
+            discard();
+            return false;
+        }
+        return true;
+    }
+
+    bool create_named()
+    {
+        for (unsigned attempt = 0; attempt < name_attempts; ++attempt) {
+            name = temporary_name(directory, attempt);
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kept_mode ? 0600 : 0666);
+            if (fd >= 0)
+                break;
+            name.clear();
+            if (errno != EEXIST)
+                return false;
+        }
+        if (fd < 0)
+            return false;
+        if (!apply_kept_mode()) {
+            discard();
+            return false;
+        }
+        return true;
+    }
+
+    bool apply_kept_mode() { return !kept_mode || ::fchmod(fd, *kept_mode) == 0; }
+
+    // Gives the unnamed file a temporary name beside the target.
+    bool link_in()
+    {
+        for (unsigned attempt = 0; attempt < name_attempts; ++attempt) {
+            // The name is kept before the link exists, so that it is removed
+            // however this is left.
+            name = temporary_name(directory, attempt);
+            if (::linkat(AT_FDCWD, unnamed_link.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                unnamed_link.clear();
+                return true;
+            }
+            name.clear();
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    void discard()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        if (!name.empty())
+            ::unlink(name.c_str());
+        name.clear();
+        unnamed_link.clear();
+    }
+
+    std::string target, directory;
+    std::optional<mode_t> kept_mode;
+    int fd = -1;
+    std::string name;          // the file's temporary name, once it has one
+    std::string unnamed_link;  // the way to link the unnamed file in
+};
 
 }  // namespace
 
@@ -182,30 +393,22 @@ write_status write_text_file(const char *path, const char *data, std::size_t siz
     if (exists && S_ISDIR(st.st_mode))
         return write_status::cannot_open;
 
+    quiet_writes quiet;
     if (exists && !S_ISREG(st.st_mode)) {
         // A device or FIFO is written straight through, never replaced.
         int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd < 0)
             return write_status::cannot_open;
-        bool ok = write_translated_to(fd, data, size);
+        bool ok = write_translated_to(quiet, fd, data, size);
         ok = (::close(fd) == 0) && ok;
         return ok ? write_status::ok : write_status::cannot_write;
     }
 
-    // A complete new file in the same directory replaces the target by rename.
-    std::string temporary = directory_of(target) + "/.sjpp-XXXXXX";
-    int fd = ::mkstemp(&temporary[0]);
-    if (fd < 0)
+    replacement_file file(target, exists ? &st : nullptr);
+    if (!file.create())
         return write_status::cannot_open;
-    mode_t mode = exists ? (st.st_mode & 07777) : creation_mode();
-    bool ok = ::fchmod(fd, mode) == 0;
-    ok = ok && write_translated_to(fd, data, size);
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
+    if (!file.write(quiet, data, size) || !file.commit())
         return write_status::cannot_write;
-    }
     return write_status::ok;
 }
 

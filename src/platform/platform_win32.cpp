@@ -11,6 +11,9 @@
 
 #include <windows.h>
 
+// Windows has no unnamed files: the replacement is named from the start.
+bool platform_unnamed_output_files = false;
+
 namespace {
 
 file_kind kind_of(const struct _stat64 &st)
