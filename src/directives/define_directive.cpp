@@ -1,18 +1,36 @@
 #include "directives/define_directive.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "directives/split.h"
 #include "source/diagnostics.h"
-#include "source/output_text.h"
 #include "symbols/macro_table.h"
 
+namespace {
+
+// Names given with -U, in order: #define leaves them alone.
 std::vector<std::string> undef_names;
+
+bool is_barred(std::string_view name)
+{
+    return std::find(undef_names.begin(), undef_names.end(), name) != undef_names.end();
+}
+
+}  // namespace
+
+void bar_macro_name(std::string_view name)
+{
+    if (!is_barred(name))
+        undef_names.emplace_back(name);
+}
+
+std::size_t barred_name_count() { return undef_names.size(); }
+
+void undef_names_reset() { undef_names.clear(); }
 
 int directive_define(const std::string &text)
 {
-    if (!emit_enabled)
-        return 1;
     token_list words;
     split_directive(text, words);
     if (words.size() < 2) {
@@ -24,7 +42,7 @@ int directive_define(const std::string &text)
         report_error("Bad symbol name in #define");
         return 0;
     }
-    if (std::find(undef_names.begin(), undef_names.end(), name) != undef_names.end())
+    if (is_barred(name))
         return 1;
     std::string replacement;
     for (std::size_t i = 2; i < words.size(); ++i) {
@@ -38,8 +56,6 @@ int directive_define(const std::string &text)
 
 int directive_undef(const std::string &text)
 {
-    if (!emit_enabled)
-        return 1;
     token_list words;
     split_directive(text, words);
     if (words.size() != 2) {

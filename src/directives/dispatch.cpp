@@ -1,30 +1,29 @@
 #include "directives/dispatch.h"
 
-#include <iterator>
 #include <string_view>
 
+#include "byte_class.h"
 #include "directives/define_directive.h"
 #include "directives/include_directive.h"
 #include "directives/split.h"
 #include "source/output_text.h"
 #include "symbols/cond_directives.h"
 
-std::string directive_text;
-
 namespace {
 
 struct keyword_row {
     const char *keyword;
     int (*handler)(const std::string &text);
+    bool runs_while_skipped;  // conditionals track nesting in skipped regions too
 };
 
 const keyword_row keyword_table[] = {
-    {"include", directive_include}, {"define", directive_define}, {"undef", directive_undef},
-    {"if", directive_if},           {"elif", directive_elif},     {"else", directive_else},
-    {"endif", directive_endif},     {"ifdef", directive_ifdef},   {"ifndef", directive_ifndef},
+    {"include", directive_include, false}, {"define", directive_define, false},
+    {"undef", directive_undef, false},     {"if", directive_if, true},
+    {"elif", directive_elif, true},        {"else", directive_else, true},
+    {"endif", directive_endif, true},      {"ifdef", directive_ifdef, true},
+    {"ifndef", directive_ifndef, true},
 };
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool keyword_equals(std::string_view word, std::string_view keyword)
 {
@@ -38,14 +37,15 @@ bool keyword_equals(std::string_view word, std::string_view keyword)
 
 }  // namespace
 
-void dispatch_directive()
+void dispatch_directive(const std::string &text)
 {
-    std::string keyword = get_directive_keyword(directive_text);
+    std::string keyword = get_directive_keyword(text);
     for (const keyword_row &row : keyword_table)
         if (keyword_equals(keyword, row.keyword)) {
-            row.handler(directive_text);
+            if (emit_enabled || row.runs_while_skipped)
+                row.handler(text);
             return;
         }
     emit_text("#");
-    emit_text(directive_text);
+    emit_text(text);
 }

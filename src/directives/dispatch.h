@@ -3,9 +3,8 @@
 
 #include <string>
 
-// The directive line after its '#', without its terminator or continuations.
-extern std::string directive_text;
-
-// Calls the handler whose keyword (ASCII case ignored) is the line's first
-// word; any other line is copied to the output as '#' and its text.
-void dispatch_directive();
+// Calls the handler whose keyword (ASCII case ignored) is the first word of
+// text, the directive line after its '#'; inside a skipped region only the
+// conditional directives run. Any other line is copied to the output as
+// '#' and its text.
+void dispatch_directive(const std::string &text);

@@ -1,15 +1,18 @@
 #include "directives/include_directive.h"
 
+#include <vector>
+
+#include "byte_class.h"
 #include "directives/split.h"
 #include "platform/platform.h"
 #include "source/conversion.h"
 #include "source/diagnostics.h"
 #include "source/include_stack.h"
-#include "source/output_text.h"
-
-std::vector<std::string> include_paths;
 
 namespace {
+
+// Directories given with -I, in order.
+std::vector<std::string> include_paths;
 
 // Whether the last character of dir, read in code page 932, is a backslash.
 bool ends_in_backslash_char(std::string_view dir)
@@ -23,6 +26,12 @@ bool ends_in_backslash_char(std::string_view dir)
 }
 
 }  // namespace
+
+void add_include_path(std::string_view dir) { include_paths.emplace_back(dir); }
+
+std::size_t include_path_count() { return include_paths.size(); }
+
+void include_paths_reset() { include_paths.clear(); }
 
 bool file_exists(const std::string &path) { return query_file_kind(path.c_str()) == file_kind::regular; }
 
@@ -61,8 +70,6 @@ std::string resolve_include_path(std::string_view word)
 
 int directive_include(const std::string &text)
 {
-    if (!emit_enabled)
-        return 1;
     token_list words;
     split_directive(text, words);
     if (words.size() != 2) {

@@ -2,14 +2,17 @@
 // an angle name in the -I directories only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
-
-// Directories given with -I, in order.
-extern std::vector<std::string> include_paths;
 
 int directive_include(const std::string &text);
+
+// Appends a directory given with -I to the search list, as written.
+void add_include_path(std::string_view dir);
+std::size_t include_path_count();
+// Empties the search list.
+void include_paths_reset();
 
 // The file name of a quoted or angle argument, without delimiters, in the
 // code page of paths.

@@ -1,5 +1,7 @@
 #include "directives/split.h"
 
+#include "byte_class.h"
+
 namespace {
 
 char closing_byte(char opener)

@@ -7,9 +7,6 @@
 
 using token_list = std::vector<std::string>;
 
-// Space, tab, line feed, vertical tab, form feed, carriage return.
-inline bool is_directive_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // The first word: everything up to the first whitespace after leading whitespace.
 std::string get_directive_keyword(std::string_view text);
 

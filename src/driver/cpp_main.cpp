@@ -1,26 +1,15 @@
 // The library's one exported function.
 #include "sjpp.h"
 
-#include <algorithm>
-#include <cstring>
+#include <atomic>
 #include <new>
-#include <string>
 
 #include "driver/run.h"
 #include "platform/platform.h"
 #include "scanner/scanner.h"
+#include "source/diagnostics.h"
 
 namespace {
-
-// The message and a line feed, without allocating: memory may have run out.
-void report_fatal(const char *message)
-{
-    char line[256];
-    std::size_t length = std::min(std::strlen(message), sizeof line - 1);
-    std::memcpy(line, message, length);
-    line[length] = '\n';
-    write_text_stderr(line, length + 1);
-}
 
 int run_job(int argc, char **argv)
 {
@@ -44,10 +33,21 @@ int run_job(int argc, char **argv)
     return input_path && run_preprocessor(input_path, output_path) ? 0 : 1;
 }
 
+// Set while a call runs. The library has one set of tables, so a call that
+// starts meanwhile (from another thread, or a signal handler) is refused
+// without touching them.
+std::atomic_flag call_running = ATOMIC_FLAG_INIT;
+
+const char already_running[] = "error [1]: cpp_main is already running\r\n";
+
 }  // namespace
 
 extern "C" SJPP_API int cpp_main(int argc, char **argv)
 {
+    if (call_running.test_and_set(std::memory_order_acquire)) {
+        write_stderr_at_once(already_running, sizeof already_running - 1);
+        return 1;
+    }
     int result = 1;
     try {
         result = run_job(argc, argv);
@@ -56,12 +56,13 @@ extern "C" SJPP_API int cpp_main(int argc, char **argv)
     } catch (const std::bad_alloc &) {
         report_fatal("Out of memory");
     } catch (...) {
-        report_fatal("Out of memory");
+        report_fatal("Internal error");
     }
     try {
         reset_run_state();
     } catch (...) {
         result = 1;
     }
+    call_running.clear(std::memory_order_release);
     return result;
 }

@@ -1,6 +1,5 @@
 #include "driver/run.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -26,20 +25,32 @@ void option_define(const char *value)
 
 void option_undef(const char *value)
 {
-    if (!is_valid_macro_name(value))
-        return;
-    if (std::find(undef_names.begin(), undef_names.end(), value) == undef_names.end())
-        undef_names.emplace_back(value);
+    if (is_valid_macro_name(value))
+        bar_macro_name(value);
 }
 
-void option_include_dir(const char *value) { include_paths.emplace_back(value); }
+void option_include_dir(const char *value) { add_include_path(value); }
+
+namespace {
+
+void report_output_failure(write_status status, const char *output_path)
+{
+    switch (status) {
+    case write_status::ok: break;
+    case write_status::cannot_open: report_error("Cannot open output file: %s", output_path); break;
+    case write_status::cannot_write:
+        if (output_path)
+            report_error("Cannot write output file: %s", output_path);
+        else
+            report_error("Cannot write standard output");
+        break;
+    }
+}
+
+}  // namespace
 
 bool run_preprocessor(const char *input_path, const char *output_path)
 {
-    current_line = 1;
-    emit_enabled = true;
-    error_flag = false;
-    error_line_offset = 1;
     if (push_include_file(input_path) != push_result::pushed) {
         report_error("Cannot open input file: %s", input_path);
         return false;
@@ -47,22 +58,21 @@ bool run_preprocessor(const char *input_path, const char *output_path)
     // Room for an output somewhat longer than the input, so that it is not
     // copied while it grows; pages of the room that are never written cost
     // no memory.
-    output_text.reserve(output_text.size() + include_stack.back()->source->remaining().size() * 3 / 2 + 4096);
+    output_text.reserve(output_text.size() + unread_input_size() * 3 / 2 + 4096);
     scanner_restart();
     scan_input();
-    write_output(output_path, error_flag);
-    scanner_finish();
-    clear_include_stack();
+    report_output_failure(write_output(output_path, error_flag), output_path);
     return !error_flag;
 }
 
 void reset_run_state()
 {
-    undef_names.clear();
-    include_paths.clear();
-    cond_clear();
-    clear_macros();
-    // A run abandoned midway leaves these behind; a finished run has emptied them.
-    clear_include_stack();
-    std::string().swap(output_text);
+    undef_names_reset();    // -U names
+    include_paths_reset();  // -I directories
+    cond_clear();           // open conditionals
+    clear_macros();         // definitions, from -D and #define
+    include_stack_reset();  // frames an abandoned run left; current_line
+    output_text_reset();    // the output text; emit_enabled
+    diagnostics_reset();    // error_flag; the error line offset
+    scanner_reset();        // directive_text; start condition; unread bytes
 }

@@ -1,5 +1,5 @@
 // One job: the options, one run over the input file, and the reset that
-// leaves every table empty for the next call.
+// puts everything a call may touch back as the library starts.
 #pragma once
 
 void option_define(const char *value);
@@ -10,5 +10,6 @@ void option_include_dir(const char *value);
 // output when null); true when no error was reported.
 bool run_preprocessor(const char *input_path, const char *output_path);
 
-// Empties the run's tables and any state a failed run left behind.
+// Puts back every piece of process-wide state, each by its owner: the only
+// place where a run's state is put back, and the list of all of it.
 void reset_run_state();

@@ -1,24 +1,10 @@
 // The seam between sjpp and the operating system: text-mode files, file
-// status, the standard streams and the code page 932 byte classes.
-// One implementation per platform; the build picks the file.
+// status and the standard streams. Paths are read in code page 932 on every
+// platform. One implementation per platform; the build picks the file.
 #pragma once
 
 #include <cstddef>
 #include <string>
-
-// Code page 932 (Shift_JIS) byte classes, fixed on every platform.
-inline bool is_cp932_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-inline bool is_cp932_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-inline bool is_halfwidth_katakana(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
-
-// Length (1 or 2) of the code page 932 character that starts at s[i], of n bytes.
-inline std::size_t cp932_char_length(const char *s, std::size_t i, std::size_t n)
-{
-    return (i + 1 < n && is_cp932_lead(static_cast<unsigned char>(s[i])) &&
-            is_cp932_trail(static_cast<unsigned char>(s[i + 1])))
-               ? 2
-               : 1;
-}
 
 enum class file_kind { missing, regular, directory, other };
 
@@ -45,3 +31,8 @@ extern bool platform_unnamed_output_files;
 // Standard output and standard error in text mode; false when the write failed.
 bool write_text_stdout(const char *data, std::size_t size);
 void write_text_stderr(const char *data, std::size_t size);
+
+// Writes bytes to standard error exactly as given, with one write, taking
+// no lock, allocating nothing and leaving errno as it was: safe while
+// another call runs, even from a signal handler.
+void write_stderr_at_once(const char *data, std::size_t size);

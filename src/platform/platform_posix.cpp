@@ -2,6 +2,8 @@
 // and backslash characters become '/' where a path meets the file system.
 #include "platform/platform.h"
 
+#include "byte_class.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -415,3 +417,13 @@ write_status write_text_file(const char *path, const char *data, std::size_t siz
 bool write_text_stdout(const char *data, std::size_t size) { return write_stream(stdout, data, size); }
 
 void write_text_stderr(const char *data, std::size_t size) { write_stream(stderr, data, size); }
+
+void write_stderr_at_once(const char *data, std::size_t size)
+{
+    int saved = errno;
+    {
+        quiet_writes quiet;
+        quiet.run([&] { return ::write(2, data, size) >= 0; });
+    }
+    errno = saved;
+}

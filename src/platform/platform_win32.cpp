@@ -2,6 +2,8 @@
 // paths go to the runtime as given, in the process's ANSI code page.
 #include "platform/platform.h"
 
+#include "byte_class.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -172,3 +174,15 @@ write_status write_text_file(const char *path, const char *data, std::size_t siz
 bool write_text_stdout(const char *data, std::size_t size) { return write_standard(stdout, data, size); }
 
 void write_text_stderr(const char *data, std::size_t size) { write_standard(stderr, data, size); }
+
+void write_stderr_at_once(const char *data, std::size_t size)
+{
+    // The handle itself: the C runtime's stream and its text mode are
+    // another call's to use.
+    int saved = errno;
+    DWORD last_error = ::GetLastError();
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), data, static_cast<DWORD>(size), &written, nullptr);
+    ::SetLastError(last_error);
+    errno = saved;
+}

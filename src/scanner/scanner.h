@@ -10,8 +10,10 @@
 void scanner_restart();
 // Runs the rules until all input is used up; returns 0.
 int scan_input();
-// Detaches the scanner from its input after a scan.
-void scanner_finish();
+// Puts the scanner back as a run leaves it: in ordinary text, detached from
+// its input, no directive line held, nothing left in its buffer (which is
+// kept for the next run, or dropped when a run could not grow it).
+void scanner_reset();
 
 // Feed the scanner one byte per read (the reference behaviour) instead of
 // the largest run that keeps the same behaviour. For tests.

@@ -10,6 +10,8 @@
 #include "source/output_text.h"
 #include "symbols/macro_table.h"
 
+std::string directive_text;
+
 void substitute_identifier(std::string_view name)
 {
     const std::string *replacement = lookup_macro(name);
@@ -26,7 +28,7 @@ void substitute_identifier(std::string_view name)
 void emit_file_name()
 {
     emit_text("\"");
-    emit_text(sjis_to_euc(current_file_name()));
+    emit_text(path_for_output(current_file_name()));
     emit_text("\"");
 }
 
@@ -37,5 +39,5 @@ void end_directive(const char *terminator)
     // An error is reported on the terminator's line: the line feed has been counted.
     error_line_offset = std::strcmp(terminator, "\n") == 0 ? 1 : 0;
     push_include_text(terminator);
-    dispatch_directive();
+    dispatch_directive(directive_text);
 }

@@ -1,7 +1,12 @@
 // What the scanner's rules do beyond copying their match.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+// The directive line being captured: after its '#', without its terminator
+// or continuations. Filled by the scanner's rules, handed to the dispatcher.
+extern std::string directive_text;
 
 // A defined name becomes its replacement and a comment naming it.
 void substitute_identifier(std::string_view name);
@@ -10,5 +15,5 @@ void emit_file_name();
 // __LINE__: the current line number.
 void emit_line_number();
 // Pushes the directive line's terminator back in front of the input and
-// dispatches the line captured in directive_text.
+// dispatches directive_text.
 void end_directive(const char *terminator);

@@ -12,3 +12,7 @@ std::string sjis_to_euc(std::string_view text);
 std::string euc_to_sjis(std::string_view text);
 // The same, in the text's own storage.
 void euc_to_sjis_in_place(std::string &text);
+
+// A path (in the code page of paths) as it is written into the output, in
+// markers and for __FILE__: converted in, so the output shows its own bytes.
+inline std::string path_for_output(std::string_view path) { return sjis_to_euc(path); }

@@ -1,7 +1,9 @@
 #include "source/diagnostics.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,4 +36,19 @@ void report_error(const char *format, ...)
     line += "\n";
     write_text_stderr(line.data(), line.size());
     error_flag = true;
+}
+
+void report_fatal(const char *message)
+{
+    char line[256];
+    std::size_t length = std::min(std::strlen(message), sizeof line - 1);
+    std::memcpy(line, message, length);
+    line[length] = '\n';
+    write_text_stderr(line, length + 1);
+}
+
+void diagnostics_reset()
+{
+    error_flag = false;
+    error_line_offset = 1;
 }

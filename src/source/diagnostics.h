@@ -1,4 +1,5 @@
-// Errors in the input: one line each on standard error; any error fails the run.
+// Errors in the input: one line each on standard error; any error fails the
+// run. And the few failures of the machinery itself, which end the run.
 #pragma once
 
 extern bool error_flag;
@@ -15,3 +16,10 @@ void report_error(const char *format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// Writes a failure that abandons the run (memory, the scanner's buffer) as
+// the message and a line feed, allocating nothing: memory may have run out.
+void report_fatal(const char *message);
+
+// Puts the flag and the offset back as the library starts.
+void diagnostics_reset();

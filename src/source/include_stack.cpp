@@ -20,10 +20,9 @@ namespace {
 
 const std::string no_file_name;
 
-// "#line N \"name\"": names are paths in code page 932, shown as their own bytes.
 std::string line_marker(long long line, const std::string &name)
 {
-    return "#line " + std::to_string(line) + " \"" + sjis_to_euc(name) + "\"";
+    return "#line " + std::to_string(line) + " \"" + path_for_output(name) + "\"";
 }
 
 }  // namespace
@@ -50,8 +49,8 @@ void push_include_text(const char *text)
 {
     if (include_stack.empty() || include_stack_full())
         return;
-    include_stack.push_back(std::make_unique<include_frame>(
-        make_source_text(text), include_stack.back()->file_name, current_line, false));
+    include_stack.push_back(std::make_unique<include_frame>(std::make_unique<source_buffer>(text),
+                                                            include_stack.back()->file_name, current_line, false));
 }
 
 std::size_t read_source(char *destination, std::size_t count)
@@ -80,6 +79,14 @@ std::size_t read_source_run(char *destination, std::size_t count, char stop)
     return include_stack.back()->source->read(destination, n);
 }
 
+std::size_t unread_input_size()
+{
+    std::size_t size = 0;
+    for (const auto &frame : include_stack)
+        size += frame->source->remaining().size();
+    return size;
+}
+
 const std::string &current_file_name()
 {
     return include_stack.empty() ? no_file_name : include_stack.back()->file_name;
@@ -89,4 +96,10 @@ void clear_include_stack()
 {
     while (!include_stack.empty())
         include_stack.pop_back();
+}
+
+void include_stack_reset()
+{
+    clear_include_stack();
+    current_line = 1;
 }

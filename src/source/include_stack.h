@@ -35,7 +35,9 @@ enum class push_result { pushed, stack_full, cannot_open, empty };
 
 // Loads the file at path and pushes it, writing its opening marker.
 push_result push_include_file(const char *path);
-// Pushes text in front of the remaining input; ignored on an empty or full stack.
+// Pushes text, already in the internal form, in front of the remaining
+// input (the scanner pushes ASCII terminators); ignored on an empty or full
+// stack.
 void push_include_text(const char *text);
 
 // Copies up to count bytes from the top of the stack; 0 when all input is used up.
@@ -43,8 +45,13 @@ std::size_t read_source(char *destination, std::size_t count);
 // Copies up to count bytes from the top frame only, stopping before the first
 // stop byte; never removes a frame.
 std::size_t read_source_run(char *destination, std::size_t count, char stop);
+// Bytes not yet read in all frames on the stack.
+std::size_t unread_input_size();
 
 // The top frame's file name, or the empty text when the stack is empty.
 const std::string &current_file_name();
 // Destroys every frame; writes no marker.
 void clear_include_stack();
+
+// Puts the stack and current_line back as the library starts: no frame, line 1.
+void include_stack_reset();

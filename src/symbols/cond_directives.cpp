@@ -4,7 +4,6 @@
 
 #include "directives/split.h"
 #include "source/diagnostics.h"
-#include "source/output_text.h"
 #include "symbols/cond_stack.h"
 #include "symbols/conditions.h"
 
@@ -22,7 +21,7 @@ void open_conditional(bool chosen)
     cond_push();
     if (chosen)
         cond_mark_taken();
-    emit_enabled = cond_taken() ? cond_outer_enabled() : false;
+    cond_enter_branch(cond_taken());
 }
 
 // #ifdef and #ifndef: defined_wanted tells which one.
@@ -83,7 +82,7 @@ int directive_elif(const std::string &text)
         return 0;
     }
     if (cond_taken()) {
-        emit_enabled = false;
+        cond_enter_branch(false);
         return 1;
     }
     std::int32_t value = 0;
@@ -93,7 +92,7 @@ int directive_elif(const std::string &text)
     }
     if (value != 0) {
         cond_mark_taken();
-        emit_enabled = cond_outer_enabled();
+        cond_enter_branch(true);
     }
     return 1;
 }
@@ -110,10 +109,10 @@ int directive_else(const std::string &text)
         return 0;
     }
     if (cond_taken()) {
-        emit_enabled = false;
+        cond_enter_branch(false);
     } else {
         cond_mark_taken();
-        emit_enabled = cond_outer_enabled();
+        cond_enter_branch(true);
     }
     return 1;
 }

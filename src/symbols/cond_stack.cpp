@@ -26,4 +26,6 @@ std::size_t cond_depth() { return cond_stack.size(); }
 
 bool cond_outer_enabled() { return cond_stack.empty() || cond_stack.back().outer_enabled; }
 
+void cond_enter_branch(bool selected) { emit_enabled = selected && cond_outer_enabled(); }
+
 void cond_clear() { cond_stack.clear(); }

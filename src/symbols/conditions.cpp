@@ -1,6 +1,6 @@
 #include "symbols/conditions.h"
 
-#include "symbols/char_class.h"
+#include "byte_class.h"
 #include "symbols/macro_table.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "symbols/char_class.h"
+#include "byte_class.h"
 
 macro_table the_macro_table;
 

@@ -258,7 +258,7 @@ outcome run_once(std::vector<std::string> args, bool single_byte)
 
     // Every table of the run is empty again.
     check(the_macro_table.names().empty(), "macros left after the call");
-    check(undef_names.empty() && include_paths.empty(), "option lists left after the call");
+    check(barred_name_count() == 0 && include_path_count() == 0, "option lists left after the call");
     check(include_stack.empty(), "include frames left after the call");
     check(cond_depth() == 0, "conditionals left after the call");
     check(output_text.empty(), "output text left after the call");

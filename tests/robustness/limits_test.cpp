@@ -38,26 +38,21 @@ TEST_F(Limits, LineNumbersGoPastTwoToTheThirtyOne)
 
     // One run as the driver makes it, with the counter moved on as if the
     // file had 2^31 - 3 lines before these.
-    current_line = 1;
-    emit_enabled = true;
-    error_flag = false;
-    error_line_offset = 1;
+    reset_run_state();
     ASSERT_EQ(push_include_file(t.file("m.c").c_str()), push_result::pushed);
     current_line = INT32_MAX - 1;
     ::testing::internal::CaptureStderr();
     scanner_restart();
     scan_input();
-    scanner_finish();
     std::string err = ::testing::internal::GetCapturedStderr();
     std::string text = output_text;
-    clear_include_stack();
-    output_text.clear();
+    bool failed = error_flag;
     reset_run_state();
 
     EXPECT_EQ(text, "#line 1 \"" + t.file("m.c") + "\"\n2147483646\n2147483647\n2147483648\n#line 1 \"" + t.file("h.h") +
                         "\"\n1\n#line 2147483651 \"" + t.file("m.c") + "\"\n2147483650 \n");
     EXPECT_EQ(err, "error [" + t.file("m.c") + ":2147483650]: Unexpected #endif\r\n");
-    EXPECT_TRUE(error_flag);
+    EXPECT_TRUE(failed);
 }
 
 TEST_F(Limits, ConditionNumbersWrapModuloTwoToTheThirtyTwo)
@@ -131,15 +126,13 @@ TEST_F(Limits, ReadsTakeCountsBeyondAnyInt)
 
     // The same through the include stack, with a run stopping at '#'.
     t.write("m.c", "xy#z");
-    current_line = 1;
-    emit_enabled = true;
+    reset_run_state();
     ASSERT_EQ(push_include_file(t.file("m.c").c_str()), push_result::pushed);
     EXPECT_EQ(read_source_run(destination, SIZE_MAX, '#'), 2u);
     EXPECT_EQ(read_source(destination, SIZE_MAX), 2u);
     EXPECT_EQ(std::string(destination, 2), "#z");
     EXPECT_EQ(read_source(destination, SIZE_MAX), 0u);
     EXPECT_TRUE(include_stack.empty());
-    output_text.clear();
     reset_run_state();
 }
 

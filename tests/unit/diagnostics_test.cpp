@@ -9,13 +9,7 @@ namespace {
 
 class ReportError : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        reset_run_state();
-        error_flag = false;
-        error_line_offset = 1;
-        current_line = 1;
-    }
+    void SetUp() override { reset_run_state(); }
     void TearDown() override { reset_run_state(); }
 
     std::string report(const char *format, const char *argument)

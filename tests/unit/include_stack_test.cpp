@@ -9,14 +9,8 @@ namespace {
 
 class IncludeStack : public ::testing::Test {
 protected:
-    void SetUp() override { fresh(); }
-    void TearDown() override { fresh(); }
-    static void fresh()
-    {
-        reset_run_state();
-        current_line = 1;
-        emit_enabled = true;
-    }
+    void SetUp() override { reset_run_state(); }
+    void TearDown() override { reset_run_state(); }
 
     // Reads the whole input one byte at a time, noting current_line after each byte.
     std::string read_all(std::vector<long long> *lines = nullptr)
