@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Checks how the source files include each other.
+
+A header and the .cpp (or .l) of the same name are one unit. The units'
+include graph must have no circle, and ties between folders run one way
+only: driver -> scanner -> directives/symbols -> source -> platform, with
+byte_class.h below them all. The directives and symbols folders are the
+one pair that may need each other (the dispatcher calls the conditional
+handlers, and they split their lines).
+"""
+import pathlib
+import re
+import sys
+
+# Each folder's level; a unit may include units of its own folder or of a
+# lower level.
+LEVELS = {"driver": 5, "scanner": 4, "directives": 3, "symbols": 3, "source": 2, "platform": 1, "": 0}
+MUTUAL = {frozenset({"directives", "symbols"})}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def unit_of(path, src):
+    rel = path.relative_to(src).with_suffix("")
+    return rel.as_posix()
+
+
+def folder_of(unit):
+    return unit.split("/")[0] if "/" in unit else ""
+
+
+def main():
+    src = pathlib.Path(sys.argv[1]).resolve()
+    edges = {}
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in (".h", ".cpp", ".l"):
+            continue
+        unit = unit_of(path, src)
+        edges.setdefault(unit, set())
+        for name in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
+            target = src / name
+            if not target.exists():
+                continue  # the public header, or one flex generates
+            other = unit_of(target, src)
+            if other != unit:
+                edges[unit].add(other)
+
+    problems = []
+    for unit, targets in sorted(edges.items()):
+        for other in sorted(targets):
+            a, b = folder_of(unit), folder_of(other)
+            if a == b or frozenset({a, b}) in MUTUAL:
+                continue
+            if a not in LEVELS or b not in LEVELS:
+                problems.append(f"{unit} -> {other}: folder without a level")
+            elif LEVELS[b] >= LEVELS[a]:
+                problems.append(f"{unit} -> {other}: runs up, from {a or 'src'} to {b or 'src'}")
+
+    # A circle shows as an edge back to a unit still on the walk's path.
+    state = {}
+    path = []
+
+    def walk(unit):
+        state[unit] = "open"
+        path.append(unit)
+        for other in sorted(edges.get(unit, ())):
+            if state.get(other) == "open":
+                circle = path[path.index(other):] + [other]
+                problems.append("circle: " + " -> ".join(circle))
+            elif other not in state:
+                walk(other)
+        path.pop()
+        state[unit] = "done"
+
+    for unit in sorted(edges):
+        if unit not in state:
+            walk(unit)
+
+    for p in problems:
+        print(p)
+    if problems:
+        return 1
+    print(f"{len(edges)} units, no circle, every tie runs down")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
