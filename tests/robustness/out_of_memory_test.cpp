@@ -14,7 +14,11 @@
 
 namespace {
 
-enum class failing { none, once, from_then_on };
+// foreign: the n-th allocation throws an exception that is not bad_alloc,
+// standing for any failure the library does not know.
+enum class failing { none, once, from_then_on, foreign };
+
+struct foreign_failure {};
 
 // What the next call of cpp_main is to meet; taken up only inside it.
 failing planned = failing::none;
@@ -31,7 +35,7 @@ void *allocate(std::size_t size)
         ++allocations_seen;
         if (countdown == 0 || (mode == failing::from_then_on && failed)) {
             failed = true;
-            if (mode == failing::once)
+            if (mode == failing::once || mode == failing::foreign)
                 countdown = -1;
             return nullptr;
         }
@@ -77,6 +81,8 @@ void *operator new(std::size_t size)
 {
     if (void *p = allocate(size))
         return p;
+    if (mode == failing::foreign)
+        throw foreign_failure{};
     throw std::bad_alloc();
 }
 void *operator new[](std::size_t size) { return operator new(size); }
@@ -129,6 +135,7 @@ protected:
     // each failed run the job runs again and gives the reference output.
     void fail_every_allocation(failing how, bool to_stdout)
     {
+        const std::string message = how == failing::foreign ? "Internal error\r\n" : "Out of memory\r\n";
         const std::string expected = reference();
         ASSERT_FALSE(expected.empty());
         const std::size_t descriptors = open_descriptor_count();
@@ -149,7 +156,7 @@ protected:
                 break;
             }
             ASSERT_EQ(r.result, 1);
-            ASSERT_EQ(r.err, "Out of memory\r\n");
+            ASSERT_EQ(r.err, message);
             ASSERT_EQ(r.out, "");
             ASSERT_EQ(read_file(target), sentinel);
             ASSERT_EQ(t.entries("out"), std::vector<std::string>{"out.txt"});
@@ -172,6 +179,7 @@ TEST_F(OutOfMemory, EachAllocationFailingOnceToFile) { fail_every_allocation(fai
 TEST_F(OutOfMemory, EachAllocationFailingOnceToStandardOutput) { fail_every_allocation(failing::once, true); }
 TEST_F(OutOfMemory, MemoryStayingExhaustedToFile) { fail_every_allocation(failing::from_then_on, false); }
 TEST_F(OutOfMemory, MemoryStayingExhaustedToStandardOutput) { fail_every_allocation(failing::from_then_on, true); }
+TEST_F(OutOfMemory, UnknownFailureIsAnInternalError) { fail_every_allocation(failing::foreign, false); }
 
 TEST_F(OutOfMemory, WhileReportingAFatalScannerCondition)
 {
