@@ -11,7 +11,10 @@
  *   1 when it failed (errors on standard error, nothing written).
  *   Every call starts from an empty state: no definition, include directory or
  *   barred name of one call reaches the next. Calls must not overlap: the
- *   library keeps process-wide state and takes no locks. */
+ *   library keeps one set of process-wide state. A call made while another
+ *   runs (another thread, a signal handler) is refused: it writes
+ *   "error [1]: cpp_main is already running" on standard error and returns 1,
+ *   and the running call is not disturbed. */
 
 #if defined(_WIN32)
 #  if defined(SJPP_BUILDING_LIBRARY)
