@@ -29,7 +29,12 @@ public:
     std::vector<std::string> names() const;
 
 private:
-    // One slot of the open-addressing index from names to records.
+    // One slot of the open-addressing index from names to records. The
+    // index is made here rather than taken from std::unordered_map because a
+    // slot is two words in one flat array: no allocation per name, a lookup
+    // of an undefined name (most identifiers in a text) usually ends at an
+    // empty slot or a hash mismatch without touching a string, and a
+    // removed name leaves a tombstone instead of shifting the records.
     struct index_slot {
         std::uint32_t hash;    // low bits of the name's hash
         std::uint32_t record;  // position in records + 1; 0 empty; tombstone below
