@@ -24,6 +24,8 @@ set -euo pipefail
 export LC_ALL=C
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/ensure_tools.sh
+. "$root/scripts/ensure_tools.sh"
 out_dir=${1:-$root/dist}
 build=${SJPP_WIN_BUILD:-$root/build-win}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
@@ -32,9 +34,7 @@ triplet=x86_64-w64-mingw32
 say() { printf 'package_windows.sh: %s\n' "$*" >&2; }
 die() { say "$*"; exit 1; }
 
-for tool in cmake python3 "$triplet-dlltool" "$triplet-objdump"; do
-    command -v "$tool" >/dev/null || die "$tool is not installed (Debian: cmake, python3, binutils-mingw-w64-x86-64)"
-done
+ensure_windows_build_tools
 [ -f "$toolchain" ] || die "no toolchain file $toolchain"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Builds sjpp.dll and sjpp.exe with mingw-w64 in build-win/, checks what the
 # binaries export and import, and runs the black-box cases against sjpp.exe
 # under wine: the common cases, the Windows-only cases, and the reload cases
@@ -7,6 +7,8 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/ensure_tools.sh
+. "$root/scripts/ensure_tools.sh"
 build=$root/build-win
 bin=$build/bin
 objdump=x86_64-w64-mingw32-objdump
@@ -17,20 +19,7 @@ fail() { printf '%s\n' "windows.sh: $*" >&2; exit 1; }
 
 # --- tools -----------------------------------------------------------------
 
-installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
-
-missing=
-for package in g++-mingw-w64-x86-64 wine wine64 locales cmake ninja-build flex python3; do
-    installed "$package" || missing="$missing $package"
-done
-if [ -n "$missing" ]; then
-    [ "$(id -u)" -eq 0 ] || fail "missing packages:$missing (run as root to install them)"
-    say "installing$missing"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    # shellcheck disable=SC2086
-    apt-get install -y -qq --no-install-recommends $missing >/dev/null
-fi
+ensure_windows_tools
 
 # Wine takes the ANSI code page of the process (932) from the locale.
 if ! LC_ALL=ja_JP.UTF-8 locale charmap 2>/dev/null | grep -qx UTF-8; then

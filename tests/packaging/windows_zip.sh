@@ -9,15 +9,17 @@
 #   tests/packaging/windows_zip.sh [ZIP]
 #
 # Without ZIP the archive is first made with scripts/package_windows.sh, into
-# the temporary directory (dist/ is left alone). Needs wine64, mingw-w64,
-# cmake, ninja, pkg-config and python3. SJPP_KEEP_TEMP=1 keeps the temporary
-# directory.
+# the temporary directory (dist/ is left alone). The tools it needs are
+# installed as root (scripts/ensure_tools.sh). SJPP_KEEP_TEMP=1 keeps the
+# temporary directory.
 # "A && pass || fail" is meant: pass only prints and never fails.
 # shellcheck disable=SC2015
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# shellcheck source=scripts/ensure_tools.sh
+. "$root/scripts/ensure_tools.sh"
 triplet=x86_64-w64-mingw32
 cc=$triplet-gcc-win32
 objdump=$triplet-objdump
@@ -27,9 +29,7 @@ wine=/usr/lib/wine/wine64
 . "$here/checks.sh"
 die() { echo "windows_zip.sh: $*" >&2; exit 1; }
 
-for tool in "$cc" "$objdump" cmake ninja pkg-config python3; do
-    command -v "$tool" >/dev/null || die "$tool is not installed"
-done
+ensure_windows_tools
 [ -x "$wine" ] || die "$wine not found (Debian package wine64)"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/sjpp-windows-zip.XXXXXX")
