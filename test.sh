@@ -22,7 +22,6 @@ echo "== fuzzing (build-fuzz/)"
 "$SJPP_ROOT/tests/fuzz/run.sh" "${SJPP_FUZZ_SECONDS:-60}"
 
 echo "== Windows build, tested under wine (build-win/)"
-"$SJPP_ROOT/tests/windows.sh"
-"$SJPP_ROOT/tests/packaging/windows_zip.sh"
+"$SJPP_ROOT/tests/windows/run.sh"
 
 echo "== all test suites passed"
