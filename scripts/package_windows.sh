@@ -26,6 +26,8 @@ export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/ensure_tools.sh
 . "$root/scripts/ensure_tools.sh"
+# shellcheck source=scripts/pe_tools.sh
+. "$root/scripts/pe_tools.sh"
 out_dir=${1:-$root/dist}
 build=${SJPP_WIN_BUILD:-$root/build-win}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
@@ -64,10 +66,7 @@ for f in bin/sjpp.dll bin/sjpp.exe include/sjpp.h lib/libsjpp.dll.a; do
 done
 
 # The export table must hold cpp_main alone, as the .def file says.
-exports=$("$triplet-objdump" -p "$top/bin/sjpp.dll" | awk '
-    /^\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
-    table && /^[ \t]*$/ { table = 0 }
-    table { sub(/^[ \t]*\[ *[0-9]+\][ \t]*/, ""); print }')
+exports=$(pe_exports "$top/bin/sjpp.dll")
 [ "$exports" = cpp_main ] || die "sjpp.dll exports '$exports', not cpp_main alone"
 printf 'LIBRARY sjpp.dll\r\nEXPORTS\r\n    cpp_main\r\n' >"$top/lib/sjpp.def"
 # Run in lib/, so that the members of the library are named after sjpp.lib

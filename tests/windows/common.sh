@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Sourced by the Windows tests (run.sh, release_zip.sh): running Windows
-# programs under wine, and reading what a PE file exports and imports.
+# programs under wine.
 #
 #   wine_start DIR    the locale ja_JP.UTF-8 (generated when missing), a wine
 #                     prefix DIR/wineprefix and one wineserver for the run
@@ -12,7 +12,6 @@
 
 wine=/usr/lib/wine/wine64
 wine_locale=ja_JP.UTF-8
-objdump=x86_64-w64-mingw32-objdump
 wine_started_prefix=
 
 # Whether the locale ja_JP.UTF-8 can be used (with LOCPATH, if set).
@@ -61,18 +60,3 @@ wine_stop() {
 }
 
 run_wine() { LC_ALL=$wine_locale "$wine" "$@"; }
-
-# The names in the export table of a PE file, one per line. objdump runs in
-# the C locale, so that the headings read below are not translated.
-pe_exports() {
-    LC_ALL=C "$objdump" -p "$1" | awk '
-        /^\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
-        table && /^[ \t]*$/ { table = 0 }
-        table { sub(/^[ \t]*\[ *[0-9]+\][ \t]*/, ""); print }'
-}
-
-# The DLLs a PE file imports, one per line.
-pe_imports() { LC_ALL=C "$objdump" -p "$1" | sed -n 's/^[ \t]*DLL Name: //p'; }
-
-# The DLLs of a list (on standard input) that Windows does not bring along.
-foreign_dlls() { grep -viE '^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$' || true; }

@@ -24,6 +24,8 @@ triplet=x86_64-w64-mingw32
 cc=$triplet-gcc-win32
 # shellcheck source=scripts/ensure_tools.sh
 . "$root/scripts/ensure_tools.sh"
+# shellcheck source=scripts/pe_tools.sh
+. "$root/scripts/pe_tools.sh"
 # shellcheck source=tests/windows/common.sh
 . "$here/common.sh"
 # shellcheck source=tests/packaging/checks.sh

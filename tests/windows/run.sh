@@ -14,6 +14,8 @@ build=$root/build-win
 bin=$build/bin
 # shellcheck source=scripts/ensure_tools.sh
 . "$root/scripts/ensure_tools.sh"
+# shellcheck source=scripts/pe_tools.sh
+. "$root/scripts/pe_tools.sh"
 # shellcheck source=tests/windows/common.sh
 . "$here/common.sh"
 
