@@ -19,12 +19,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     ctest --test-dir "$SJPP_ROOT/build-asan" --output-on-failure -j "$jobs"
 
 echo "== fuzzing (build-fuzz/)"
-ensure_fuzz_tools
 "$SJPP_ROOT/tests/fuzz/run.sh" "${SJPP_FUZZ_SECONDS:-60}"
 
 echo "== Windows build, tested under wine (build-win/)"
-ensure_windows_tools
-"$SJPP_ROOT/tests/windows.sh"
-"$SJPP_ROOT/tests/packaging/windows_zip.sh"
+"$SJPP_ROOT/tests/windows/run.sh"
 
 echo "== all test suites passed"

@@ -1,5 +1,7 @@
-# Sourced by run.sh and test.sh: makes sure the Debian packages a step needs
-# are there, installing them with apt-get when running as root.
+# Sourced by every script that builds or tests sjpp: makes sure the Debian
+# packages a step needs are there, installing them with apt-get when running
+# as root. Each ensure_* function covers everything its step needs, so a
+# script calls the one for its own work and also runs on its own.
 
 # Packages whose files say whether they are installed.
 sjpp_missing_packages() {
@@ -42,16 +44,27 @@ ensure_test_tools() {
 
 # The fuzz target is built with clang's libFuzzer and sanitizers.
 ensure_fuzz_tools() {
+    ensure_build_tools
     ensure_packages clang libclang-rt-14-dev
 }
 
-# What the Windows build and its tests under wine take (the MSVC-style link
-# of the release archive is tried with clang and lld).
-ensure_windows_tools() {
-    ensure_packages g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 locales clang lld
+# The Windows DLL and command, cross-built with mingw-w64, and the release
+# archive made from them (with python3's zipfile).
+ensure_windows_build_tools() {
+    ensure_build_tools
+    ensure_packages g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 python3
 }
 
-# Configures (once) and builds one build directory: ensure_build DIR [CMAKE ARGS...]
+# What the Windows tests take on top of that: wine with the Japanese locale
+# and the hosts the release archive is tried with (mingw-w64 with pkg-config,
+# and an MSVC-style link with clang and lld).
+ensure_windows_tools() {
+    ensure_windows_build_tools
+    ensure_packages wine wine64 locales pkgconf clang lld
+}
+
+# Configures (once) and builds one build directory of the source tree
+# SJPP_ROOT: ensure_build DIR [CMAKE ARGS...]
 ensure_build() {
     local dir=$1
     shift

@@ -24,6 +24,10 @@ set -euo pipefail
 export LC_ALL=C
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/ensure_tools.sh
+. "$root/scripts/ensure_tools.sh"
+# shellcheck source=scripts/pe_tools.sh
+. "$root/scripts/pe_tools.sh"
 out_dir=${1:-$root/dist}
 build=${SJPP_WIN_BUILD:-$root/build-win}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
@@ -32,9 +36,7 @@ triplet=x86_64-w64-mingw32
 say() { printf 'package_windows.sh: %s\n' "$*" >&2; }
 die() { say "$*"; exit 1; }
 
-for tool in cmake python3 "$triplet-dlltool" "$triplet-objdump"; do
-    command -v "$tool" >/dev/null || die "$tool is not installed (Debian: cmake, python3, binutils-mingw-w64-x86-64)"
-done
+ensure_windows_build_tools
 [ -f "$toolchain" ] || die "no toolchain file $toolchain"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -64,10 +66,7 @@ for f in bin/sjpp.dll bin/sjpp.exe include/sjpp.h lib/libsjpp.dll.a; do
 done
 
 # The export table must hold cpp_main alone, as the .def file says.
-exports=$("$triplet-objdump" -p "$top/bin/sjpp.dll" | awk '
-    /^\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
-    table && /^[ \t]*$/ { table = 0 }
-    table { sub(/^[ \t]*\[ *[0-9]+\][ \t]*/, ""); print }')
+exports=$(pe_exports "$top/bin/sjpp.dll")
 [ "$exports" = cpp_main ] || die "sjpp.dll exports '$exports', not cpp_main alone"
 printf 'LIBRARY sjpp.dll\r\nEXPORTS\r\n    cpp_main\r\n' >"$top/lib/sjpp.def"
 # Run in lib/, so that the members of the library are named after sjpp.lib

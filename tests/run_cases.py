@@ -41,7 +41,9 @@ Kinds:
                     run; the case fails unless they exit with status 0.
     tags            words: `posix-only` (needs a POSIX shell or devices),
                     `as-user-nobody` (the host runs as uid/gid 65534 via
-                    setpriv when the runner is root), `stdout-devfull` (the
+                    setpriv when the runner is root; such a case fails,
+                    naming the path in the way, when that user cannot run
+                    the host and read its libraries), `stdout-devfull` (the
                     host's standard output is /dev/full), `sjis-paths`
                     (Shift_JIS bytes in file names and arguments). Any tag
                     can be skipped with --skip-tag.
@@ -232,6 +234,64 @@ def expected_bytes(sec, root):
     return data
 
 
+AS_NOBODY = ['setpriv', '--reuid=%d' % NOBODY, '--regid=%d' % NOBODY, '--clear-groups']
+
+
+def linked_libraries(program):
+    """The shared libraries the dynamic loader maps for PROGRAM, as ldd lists
+    them; none when ldd cannot tell (a script, a static program)."""
+    try:
+        proc = subprocess.run(['ldd', program], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
+    except (OSError, subprocess.TimeoutExpired):
+        return []
+    if proc.returncode != 0:
+        return []
+    found = []
+    for line in proc.stdout.splitlines():
+        m = re.match(rb'\s*(?:\S+ => )?(/\S+) \(0x[0-9a-f]+\)$', line)
+        if m:
+            found.append(m.group(1))
+    return found
+
+
+def ancestors(path):
+    """The directories above an absolute PATH, from the root down."""
+    dirs = []
+    parent = os.path.dirname(path)
+    while parent and parent not in dirs:
+        dirs.append(parent)
+        parent = os.path.dirname(parent)
+    return dirs[::-1]
+
+
+def nobody_cannot_use(needs):
+    """Why uid NOBODY cannot use what NEEDS lists ((mode, path): mode b'x' to
+    run, b'r' to read), or None when it can: the first path, or directory
+    above one, that the user cannot reach, found by a probe run as that user."""
+    checks = []
+    for mode, path in needs:
+        checks += [(b'x', d) for d in ancestors(path)] + [(mode, path)]
+    script = ('for c do p=${c#?:}; case $c in x:*) test -x "$p" ;; *) test -r "$p" ;; esac'
+              ' || printf "%s\\n" "$c"; done')
+    try:
+        proc = subprocess.run(AS_NOBODY + ['sh', '-c', script, 'sh'] + [m + b':' + p for m, p in checks],
+                              cwd='/', stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=60)
+    except (OSError, subprocess.TimeoutExpired) as exc:
+        return 'a probe run as that user did not start: %s' % exc
+    if proc.returncode != 0:
+        return 'a probe run as that user failed (%d): %s' % (proc.returncode, show(proc.stderr))
+    refused = set(proc.stdout.splitlines())
+    for mode, path in needs:
+        for d in ancestors(path):
+            if b'x:' + d in refused:
+                return 'the directory %s (above %s) is not searchable by it' % (os.fsdecode(d), os.fsdecode(path))
+        if mode + b':' + path in refused:
+            return '%s is not %s by it' % (os.fsdecode(path), 'executable' if mode == b'x' else 'readable')
+    return None
+
+
 def open_everything(root):
     """Lets the dropped user work in the case directory."""
     os.chmod(root, 0o777)
@@ -309,6 +369,24 @@ class Runner:
         self.timeout = timeout
         self.keep = keep
         self.verbose = verbose
+        self.nobody_checked = False
+        self.nobody_problem = None
+
+    def why_nobody_cannot_run_host(self):
+        """None when uid NOBODY can run the host: its program, the files it
+        names and the libraries the program loads; else the reason. Asked once."""
+        if not self.nobody_checked:
+            self.nobody_checked = True
+            program = self.host[0] if os.path.isabs(self.host[0]) else shutil.which(self.host[0])
+            if program is None:
+                self.nobody_problem = '%s is not found' % self.host[0]
+            else:
+                program = os.fsencode(program)
+                needs = [(b'x', program)]
+                needs += [(b'r', os.fsencode(a)) for a in self.host[1:] if os.path.isabs(a) and os.path.exists(a)]
+                needs += [(b'r', lib) for lib in linked_libraries(program)]
+                self.nobody_problem = nobody_cannot_use(needs)
+        return self.nobody_problem
 
     def run_case(self, path):
         """Returns (status, report): status is 'pass', 'fail' or 'skip'."""
@@ -327,7 +405,12 @@ class Runner:
         if 'as-user-nobody' in tags and os.name == 'posix' and os.geteuid() == 0:
             if shutil.which('setpriv') is None:
                 return 'skip', 'setpriv not found'
-            prefix = ['setpriv', '--reuid=%d' % NOBODY, '--regid=%d' % NOBODY, '--clear-groups']
+            problem = self.why_nobody_cannot_run_host()
+            if problem:
+                return 'fail', ('  cannot run the host as uid %d (tag as-user-nobody): %s;\n'
+                                '  the build tree must be readable by that user (every directory'
+                                ' above it searchable)' % (NOBODY, problem))
+            prefix = AS_NOBODY
 
         root = tempfile.mkdtemp(prefix='sjpp-case-')
         try:

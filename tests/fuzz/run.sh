@@ -13,6 +13,9 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=scripts/ensure_tools.sh
+. "$ROOT/scripts/ensure_tools.sh"
+ensure_fuzz_tools
 BUILD=$ROOT/build-fuzz
 TIME=${1:-60}
 JOBS=${JOBS:-1}

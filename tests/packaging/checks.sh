@@ -1,4 +1,5 @@
-# Sourced by the packaging tests: counted failures and byte comparisons.
+# Sourced by the packaging tests (install_and_consume.sh here and
+# tests/windows/release_zip.sh): counted failures and byte comparisons.
 failures=0
 
 fail() {

@@ -6,36 +6,37 @@
 # with find_package(sjpp), and, when clang and lld-link are installed, an
 # MSVC-style link with sjpp.lib) and runs them under wine too.
 #
-#   tests/packaging/windows_zip.sh [ZIP]
+#   tests/windows/release_zip.sh [ZIP]
 #
 # Without ZIP the archive is first made with scripts/package_windows.sh, into
-# the temporary directory (dist/ is left alone). Needs wine64, mingw-w64,
-# cmake, ninja, pkg-config and python3. SJPP_KEEP_TEMP=1 keeps the temporary
-# directory.
+# the temporary directory (dist/ is left alone). run.sh calls it last. The
+# example, the host's source and the checks are shared with the Linux
+# packaging test in tests/packaging/. The tools it needs are installed as root
+# (scripts/ensure_tools.sh). SJPP_KEEP_TEMP=1 keeps the temporary directory.
 # "A && pass || fail" is meant: pass only prints and never fails.
 # shellcheck disable=SC2015
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+packaging=$root/tests/packaging
 triplet=x86_64-w64-mingw32
 cc=$triplet-gcc-win32
-objdump=$triplet-objdump
-wine=/usr/lib/wine/wine64
+# shellcheck source=scripts/ensure_tools.sh
+. "$root/scripts/ensure_tools.sh"
+# shellcheck source=scripts/pe_tools.sh
+. "$root/scripts/pe_tools.sh"
+# shellcheck source=tests/windows/common.sh
+. "$here/common.sh"
+# shellcheck source=tests/packaging/checks.sh
+. "$packaging/checks.sh"
+die() { echo "release_zip.sh: $*" >&2; exit 1; }
 
-# shellcheck source=checks.sh
-. "$here/checks.sh"
-die() { echo "windows_zip.sh: $*" >&2; exit 1; }
-
-for tool in "$cc" "$objdump" cmake ninja pkg-config python3; do
-    command -v "$tool" >/dev/null || die "$tool is not installed"
-done
-[ -x "$wine" ] || die "$wine not found (Debian package wine64)"
+ensure_windows_tools
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/sjpp-windows-zip.XXXXXX")
-export WINEPREFIX=$tmp/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
 cleanup() {
-    wineserver -k 2>/dev/null || true
+    wine_stop
     if [ "${SJPP_KEEP_TEMP:-}" = 1 ]; then
         echo "temporary files kept in $tmp"
     else
@@ -44,16 +45,9 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-# Wine takes the ANSI code page (932) from the locale; the other tools run in
-# the C locale, so that their output is not translated.
-wine_locale=${LC_ALL:-}
-if LC_ALL=ja_JP.UTF-8 locale charmap 2>/dev/null | grep -x UTF-8 >/dev/null; then
-    wine_locale=ja_JP.UTF-8
-else
-    echo "note: no locale ja_JP.UTF-8, wine runs in the current locale"
-fi
+# The tools other than wine run in the C locale, so that their output is not
+# translated.
 export LC_ALL=C
-run_wine() { LC_ALL=$wine_locale "$wine" "$@"; }
 
 if [ $# -ge 1 ]; then
     zip=$(realpath "$1")
@@ -106,10 +100,7 @@ cmp -s "$root/include/sjpp.h" "$top/include/sjpp.h" && pass "include/sjpp.h is t
 cmp -s "$root/README.md" "$top/README.md" && pass "README.md is the project's" || fail "README.md is not the project's"
 
 echo "== the DLL, the .def file and the import libraries"
-exports=$("$objdump" -p "$top/bin/sjpp.dll" | awk '
-    /^\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
-    table && /^[ \t]*$/ { table = 0 }
-    table { sub(/^[ \t]*\[ *[0-9]+\][ \t]*/, ""); print }')
+exports=$(pe_exports "$top/bin/sjpp.dll")
 [ "$exports" = cpp_main ] && pass "sjpp.dll exports cpp_main alone" || fail "sjpp.dll exports: $exports"
 def_text=$(tr -d '\r' <"$top/lib/sjpp.def" | sed 's/^[ \t]*//; s/[ \t]*$//' | grep -v '^$' | tr '\n' ' ')
 [ "$def_text" = "LIBRARY sjpp.dll EXPORTS cpp_main " ] && pass "sjpp.def names sjpp.dll and cpp_main" ||
@@ -122,8 +113,8 @@ for lib in libsjpp.dll.a sjpp.lib; do
     esac
 done
 for file in bin/sjpp.dll bin/sjpp.exe; do
-    imported=$("$objdump" -p "$top/$file" | sed -n 's/^[ \t]*DLL Name: //p')
-    foreign=$(printf '%s\n' "$imported" | grep -viE '^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$' || true)
+    imported=$(pe_imports "$top/$file")
+    foreign=$(printf '%s\n' "$imported" | foreign_dlls)
     if [ -z "$imported" ]; then
         fail "$file: no import table found"
     elif [ -n "$foreign" ]; then
@@ -134,9 +125,7 @@ for file in bin/sjpp.dll bin/sjpp.exe; do
 done
 
 echo "== wine prefix"
-mkdir -p "$WINEPREFIX"
-LC_ALL=$wine_locale wineserver -p
-LC_ALL=$wine_locale wineboot -i >/dev/null 2>&1 || true
+wine_start "$tmp" || die "wine cannot be set up"
 
 # Runs a Windows program under wine on the example and on a missing input.
 #   check_program NAME EXE [ARGS...]
@@ -146,14 +135,14 @@ check_program() {
     shift 2
     local work=$tmp/run-$name rc=0
     rm -rf "$work"
-    cp -R "$here/example" "$work"
+    cp -R "$packaging/example" "$work"
     if [ $# -eq 0 ]; then
         set -- -Iinc -DLANG_JA -DCOUNT=3 main.c
     fi
     (cd "$work" && run_wine "$exe" "$@" >result.out 2>stderr.txt) || rc=$?
     [ "$rc" -eq 0 ] || fail "$name: result $rc on the example, expected 0"
     [ -s "$work/stderr.txt" ] && { fail "$name: messages on the example:"; cat "$work/stderr.txt" >&2; }
-    same_bytes "$name: example output" "$here/example/expected.out" "$work/result.out"
+    same_bytes "$name: example output" "$packaging/example/expected.out" "$work/result.out"
     return 0
 }
 
@@ -161,12 +150,12 @@ check_program() {
 check_failure_and_output_file() {
     local name=$1 exe=$2 work=$tmp/run-$1-o rc=0
     rm -rf "$work"
-    cp -R "$here/example" "$work"
+    cp -R "$packaging/example" "$work"
     (cd "$work" && run_wine "$exe" -Iinc -DLANG_JA -DCOUNT=3 main.c -oresult.out >stdout.txt 2>stderr.txt) || rc=$?
     [ "$rc" -eq 0 ] || fail "$name -o: result $rc, expected 0"
     [ -s "$work/stdout.txt" ] && fail "$name -o: standard output not empty"
     if [ -f "$work/result.out" ]; then
-        same_bytes "$name -o: output file" "$here/example/expected.out" "$work/result.out"
+        same_bytes "$name -o: output file" "$packaging/example/expected.out" "$work/result.out"
     else
         fail "$name -o: no output file"
     fi
@@ -177,7 +166,7 @@ check_failure_and_output_file() {
 
 # Whether a Windows program imports sjpp.dll, that is, was linked with an import library.
 imports_sjpp() {
-    "$objdump" -p "$1" | sed -n 's/^[ \t]*DLL Name: //p' | grep -ix sjpp.dll >/dev/null
+    pe_imports "$1" | grep -ix sjpp.dll >/dev/null
 }
 
 echo "== sjpp.exe from the archive"
@@ -200,7 +189,7 @@ echo "== mingw-w64 host with pkg-config (libsjpp.dll.a)"
 dir=$(host_dir host-pkg-config)
 pc_flags=$(PKG_CONFIG_PATH=$top/lib/pkgconfig pkg-config --cflags --libs sjpp) || fail "pkg-config sjpp"
 # shellcheck disable=SC2086
-if "$cc" -std=c99 -Wall -Wextra -pedantic -Werror -o "$dir/consumer.exe" "$here/consumer/main.c" $pc_flags \
+if "$cc" -std=c99 -Wall -Wextra -pedantic -Werror -o "$dir/consumer.exe" "$packaging/consumer/main.c" $pc_flags \
     2>"$tmp/host-pkg-config.log"; then
     imports_sjpp "$dir/consumer.exe" && pass "linked with libsjpp.dll.a ($pc_flags)" || fail "the host does not import sjpp.dll"
     check_program mingw-pkg-config "$dir/consumer.exe"
@@ -213,7 +202,7 @@ fi
 echo "== mingw-w64 host linked with sjpp.lib"
 dir=$(host_dir host-lib)
 if "$cc" -std=c99 -Wall -Wextra -pedantic -Werror -I"$top/include" -o "$dir/consumer.exe" \
-    "$here/consumer/main.c" "$top/lib/sjpp.lib" 2>"$tmp/host-lib.log"; then
+    "$packaging/consumer/main.c" "$top/lib/sjpp.lib" 2>"$tmp/host-lib.log"; then
     imports_sjpp "$dir/consumer.exe" && pass "linked with sjpp.lib" || fail "the host does not import sjpp.dll"
     check_program mingw-sjpp.lib "$dir/consumer.exe"
 else
@@ -223,7 +212,7 @@ fi
 
 echo "== CMake host with find_package(sjpp)"
 consumer_build=$tmp/host-cmake
-if cmake -S "$here/consumer" -B "$consumer_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+if cmake -S "$packaging/consumer" -B "$consumer_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -Dsjpp_DIR="$top/lib/cmake/sjpp" \
     >"$tmp/host-cmake.log" 2>&1 && cmake --build "$consumer_build" >>"$tmp/host-cmake.log" 2>&1; then
     cp "$top/bin/sjpp.dll" "$consumer_build/"
@@ -239,7 +228,7 @@ echo "== MSVC-style link with sjpp.lib (clang, lld-link)"
 if command -v clang >/dev/null && command -v lld-link >/dev/null; then
     dir=$(host_dir host-msvc)
     if clang --target=x86_64-pc-windows-msvc -std=c99 -Wall -Wextra -Werror -ffreestanding \
-        -fno-stack-protector -O1 -I"$top/include" -c "$here/consumer/msvc_start.c" -o "$dir/start.obj" \
+        -fno-stack-protector -O1 -I"$top/include" -c "$packaging/consumer/msvc_start.c" -o "$dir/start.obj" \
         2>"$tmp/host-msvc.log" &&
         lld-link /nologo /entry:start /subsystem:console /nodefaultlib /out:"$dir/consumer.exe" \
             "$dir/start.obj" "$top/lib/sjpp.lib" "/usr/$triplet/lib/libkernel32.a" >>"$tmp/host-msvc.log" 2>&1; then
