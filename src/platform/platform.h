@@ -1,9 +1,11 @@
-// The seam between sjpp and the operating system: text-mode files, file
-// status and the standard streams. Paths are read in code page 932 on every
-// platform. One implementation per platform; the build picks the file.
+// The seam between sjpp and the operating system: text-mode reading, the
+// output file, file status and the standard streams. Paths are read in code
+// page 932 on every platform. One implementation per platform; the build
+// picks the file.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 enum class file_kind { missing, regular, directory, other };
@@ -18,18 +20,51 @@ bool read_text_file(const char *path, std::string &text);
 
 enum class write_status { ok, cannot_open, cannot_write };
 
-// Writes data to path in text mode (LF becomes CR LF). A regular or missing
-// target is replaced only by a complete file (a new file renamed over it);
-// any other existing entry is written straight through.
-write_status write_text_file(const char *path, const char *data, std::size_t size);
+// The output file named with -o, written in pieces, each byte as given (the
+// caller has made the line ends CR LF). A regular or missing target gets a
+// new file beside it, which commit puts in the target's place (an existing
+// target keeps its permission bits, a new one gets those a plain creation
+// gives) and which is removed however else the file is left. Any other
+// existing entry (a device, a FIFO) is written straight through.
+class output_file {
+public:
+    enum class open_result { opened, not_a_file, cannot_open };
+
+    output_file();
+    ~output_file();  // as discard
+    output_file(const output_file &) = delete;
+    output_file &operator=(const output_file &) = delete;
+
+    // Creates the new file for a regular or missing target; leaves any other
+    // existing entry alone (not_a_file). cannot_open: a directory, a missing
+    // directory, an empty path, or a new file that cannot be created.
+    open_result open_replacement(const char *path);
+    // As open_replacement, but a device or FIFO is opened, to be written straight through.
+    open_result open(const char *path);
+    // False when the write failed.
+    bool write(const char *data, std::size_t size);
+    // Puts the new file in the target's place (a device is just closed);
+    // false when that fails, and then as discard.
+    bool commit();
+    // Closes the file; a new file is removed and the target keeps its bytes.
+    void discard();
+
+private:
+    open_result open_path(const char *path, bool devices);
+
+    struct state;
+    std::unique_ptr<state> open_file;  // null while nothing is open
+};
 
 // Whether a replacement may be written as an unnamed file that gets its name
 // only when complete (where the system offers it). Tests turn it off to run
 // the named-file way.
 extern bool platform_unnamed_output_files;
 
-// Standard output and standard error in text mode; false when the write failed.
-bool write_text_stdout(const char *data, std::size_t size);
+// Writes bytes to standard output as given; false when the write failed.
+bool write_stdout(const char *data, std::size_t size);
+
+// Writes to standard error in text mode (LF becomes CR LF).
 void write_text_stderr(const char *data, std::size_t size);
 
 // Writes bytes to standard error exactly as given, with one write, taking

@@ -172,13 +172,7 @@ bool write_all(quiet_writes &quiet, int fd, const char *data, std::size_t size)
     return true;
 }
 
-bool write_translated_to(quiet_writes &quiet, int fd, const char *data, std::size_t size)
-{
-    return write_translated(data, size,
-                            [&](const char *chunk, std::size_t n) { return write_all(quiet, fd, chunk, n); });
-}
-
-bool write_stream(std::FILE *stream, const char *data, std::size_t size)
+bool write_stream(std::FILE *stream, const char *data, std::size_t size, bool translate)
 {
     quiet_writes quiet;
     auto put = [&](const char *chunk, std::size_t n) {
@@ -186,7 +180,7 @@ bool write_stream(std::FILE *stream, const char *data, std::size_t size)
     };
     // The host's own pending bytes go first.
     bool ok = quiet.run([&] { return std::fflush(stream) == 0; });
-    return write_translated(data, size, put) && ok;
+    return (translate ? write_translated(data, size, put) : size == 0 || put(data, size)) && ok;
 }
 
 std::string directory_of(const std::string &path)
@@ -241,10 +235,7 @@ public:
         return create_named();
     }
 
-    bool write(quiet_writes &quiet, const char *data, std::size_t size)
-    {
-        return write_translated_to(quiet, fd, data, size);
-    }
+    int descriptor() const { return fd; }
 
     // Puts the complete file in the target's place; false when that fails.
     bool commit()
@@ -385,38 +376,75 @@ bool read_text_file(const char *path, std::string &text)
     return true;
 }
 
-write_status write_text_file(const char *path, const char *data, std::size_t size)
+struct output_file::state {
+    int device = -1;  // a device or FIFO, written straight through
+    std::optional<replacement_file> replacement;
+
+    ~state()
+    {
+        if (device >= 0)
+            ::close(device);
+    }
+    int descriptor() const { return device >= 0 ? device : replacement->descriptor(); }
+};
+
+output_file::output_file() = default;
+output_file::~output_file() = default;
+
+output_file::open_result output_file::open_path(const char *path, bool devices)
 {
+    using result = open_result;
+    open_file.reset();
     std::string target = native_path(path);
     if (target.empty())
-        return write_status::cannot_open;
+        return result::cannot_open;
     struct stat st;
     bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
-        return write_status::cannot_open;
-
-    quiet_writes quiet;
+        return result::cannot_open;
+    if (exists && !S_ISREG(st.st_mode) && !devices)
+        return result::not_a_file;
+    auto opening = std::make_unique<state>();
     if (exists && !S_ISREG(st.st_mode)) {
-        // A device or FIFO is written straight through, never replaced.
-        int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0)
-            return write_status::cannot_open;
-        bool ok = write_translated_to(quiet, fd, data, size);
-        ok = (::close(fd) == 0) && ok;
-        return ok ? write_status::ok : write_status::cannot_write;
+        opening->device = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (opening->device < 0)
+            return result::cannot_open;
+    } else {
+        opening->replacement.emplace(target, exists ? &st : nullptr);
+        if (!opening->replacement->create())
+            return result::cannot_open;
     }
-
-    replacement_file file(target, exists ? &st : nullptr);
-    if (!file.create())
-        return write_status::cannot_open;
-    if (!file.write(quiet, data, size) || !file.commit())
-        return write_status::cannot_write;
-    return write_status::ok;
+    open_file = std::move(opening);
+    return result::opened;
 }
 
-bool write_text_stdout(const char *data, std::size_t size) { return write_stream(stdout, data, size); }
+output_file::open_result output_file::open_replacement(const char *path) { return open_path(path, false); }
 
-void write_text_stderr(const char *data, std::size_t size) { write_stream(stderr, data, size); }
+output_file::open_result output_file::open(const char *path) { return open_path(path, true); }
+
+bool output_file::write(const char *data, std::size_t size)
+{
+    quiet_writes quiet;
+    return open_file && write_all(quiet, open_file->descriptor(), data, size);
+}
+
+bool output_file::commit()
+{
+    std::unique_ptr<state> closing = std::move(open_file);
+    if (!closing)
+        return false;
+    if (closing->replacement)
+        return closing->replacement->commit();
+    int device = closing->device;
+    closing->device = -1;
+    return ::close(device) == 0;
+}
+
+void output_file::discard() { open_file.reset(); }
+
+bool write_stdout(const char *data, std::size_t size) { return write_stream(stdout, data, size, false); }
+
+void write_text_stderr(const char *data, std::size_t size) { write_stream(stderr, data, size, true); }
 
 void write_stderr_at_once(const char *data, std::size_t size)
 {

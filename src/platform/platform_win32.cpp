@@ -1,5 +1,6 @@
-// Windows: the C runtime's own text mode does the line-end translations, and
-// paths go to the runtime as given, in the process's ANSI code page.
+// Windows: the C runtime's own text mode reads text files and writes standard
+// error; the output comes with its CR LF already made and is written as
+// given. Paths go to the runtime as given, in the process's ANSI code page.
 #include "platform/platform.h"
 
 #include "byte_class.h"
@@ -65,39 +66,42 @@ bool write_stream(std::FILE *stream, const char *data, std::size_t size)
     return std::fwrite(data, 1, size, stream) == size && std::fflush(stream) == 0;
 }
 
-// Writes through a standard stream in text mode, leaving the host's mode as it was.
-bool write_standard(std::FILE *stream, const char *data, std::size_t size)
+// Writes through a standard stream in the given mode (_O_TEXT: LF becomes
+// CR LF; _O_BINARY: as given), leaving the host's mode as it was.
+bool write_standard(std::FILE *stream, const char *data, std::size_t size, int mode)
 {
     std::fflush(stream);
     int fd = _fileno(stream);
-    int previous = fd >= 0 ? _setmode(fd, _O_TEXT) : -1;
+    int previous = fd >= 0 ? _setmode(fd, mode) : -1;
     bool ok = write_stream(stream, data, size);
-    if (previous != -1 && previous != _O_TEXT)
+    if (previous != -1 && previous != mode)
         _setmode(fd, previous);
     return ok;
 }
 
-// Creates a new file next to the target, opened for text-mode writing; it is
-// created exclusively so that no existing file is ever written over.
+// Creates a new file next to the target, opened for writing bytes as given;
+// it is created exclusively so that no existing file is ever written over.
 std::FILE *create_temporary(const std::string &target, std::string &temporary)
 {
     std::string prefix = target.substr(0, directory_prefix_length(target)) + ".sjpp-" +
                          std::to_string(::GetCurrentProcessId()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = prefix + std::to_string(attempt) + ".tmp";
-        int fd = _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,
+        int fd = _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                        _S_IREAD | _S_IWRITE);
         if (fd >= 0) {
-            std::FILE *stream = _fdopen(fd, "w");
+            std::FILE *stream = _fdopen(fd, "wb");
             if (!stream) {
                 _close(fd);
                 std::remove(temporary.c_str());
+                temporary.clear();
             }
             return stream;
         }
         if (errno != EEXIST)
-            return nullptr;
+            break;
     }
+    temporary.clear();
     return nullptr;
 }
 
@@ -137,43 +141,77 @@ bool read_text_file(const char *path, std::string &text)
     return ok;
 }
 
-write_status write_text_file(const char *path, const char *data, std::size_t size)
+// The open output: the new file beside the target (temporary names it), or a
+// device written straight through.
+struct output_file::state {
+    std::FILE *stream = nullptr;
+    std::string target, temporary;
+
+    ~state()
+    {
+        if (stream)
+            std::fclose(stream);
+        if (!temporary.empty())
+            std::remove(temporary.c_str());
+    }
+};
+
+output_file::output_file() = default;
+output_file::~output_file() = default;
+
+output_file::open_result output_file::open_path(const char *path, bool devices)
 {
+    using result = open_result;
+    open_file.reset();
     std::string target(path);
     if (target.empty() || ends_in_separator(target))
-        return write_status::cannot_open;
+        return result::cannot_open;
     file_kind kind = query_file_kind(path);
     if (kind == file_kind::directory)
-        return write_status::cannot_open;
-
-    if (kind == file_kind::other || (kind == file_kind::missing && is_device(path))) {
-        // A device is written straight through, never replaced.
-        std::FILE *stream = std::fopen(path, "w");
-        if (!stream)
-            return write_status::cannot_open;
-        bool ok = write_stream(stream, data, size);
-        ok = std::fclose(stream) == 0 && ok;
-        return ok ? write_status::ok : write_status::cannot_write;
-    }
-
-    // A complete new file in the same directory replaces the target.
-    std::string temporary;
-    std::FILE *stream = create_temporary(target, temporary);
-    if (!stream)
-        return write_status::cannot_open;
-    bool ok = write_stream(stream, data, size);
-    ok = std::fclose(stream) == 0 && ok;
-    ok = ok && ::MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!ok) {
-        std::remove(temporary.c_str());
-        return write_status::cannot_write;
-    }
-    return write_status::ok;
+        return result::cannot_open;
+    bool device = kind == file_kind::other || (kind == file_kind::missing && is_device(path));
+    if (device && !devices)
+        return result::not_a_file;
+    auto opening = std::make_unique<state>();
+    opening->target = target;
+    opening->stream = device ? std::fopen(path, "wb") : create_temporary(target, opening->temporary);
+    if (!opening->stream)
+        return result::cannot_open;
+    open_file = std::move(opening);
+    return result::opened;
 }
 
-bool write_text_stdout(const char *data, std::size_t size) { return write_standard(stdout, data, size); }
+output_file::open_result output_file::open_replacement(const char *path) { return open_path(path, false); }
 
-void write_text_stderr(const char *data, std::size_t size) { write_standard(stderr, data, size); }
+output_file::open_result output_file::open(const char *path) { return open_path(path, true); }
+
+bool output_file::write(const char *data, std::size_t size)
+{
+    return open_file && write_stream(open_file->stream, data, size);
+}
+
+bool output_file::commit()
+{
+    std::unique_ptr<state> closing = std::move(open_file);
+    if (!closing)
+        return false;
+    std::FILE *stream = closing->stream;
+    closing->stream = nullptr;
+    if (std::fclose(stream) != 0)
+        return false;
+    if (closing->temporary.empty())
+        return true;  // a device
+    if (::MoveFileExA(closing->temporary.c_str(), closing->target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0)
+        return false;
+    closing->temporary.clear();
+    return true;
+}
+
+void output_file::discard() { open_file.reset(); }
+
+bool write_stdout(const char *data, std::size_t size) { return write_standard(stdout, data, size, _O_BINARY); }
+
+void write_text_stderr(const char *data, std::size_t size) { write_standard(stderr, data, size, _O_TEXT); }
 
 void write_stderr_at_once(const char *data, std::size_t size)
 {

@@ -114,6 +114,18 @@ void encode(const byte *s, const byte *end, byte *w)
     }
 }
 
+// The Shift_JIS pair of the three-byte form 0x8F f g, or nothing for a
+// JIS X 0212 character (which has no Shift_JIS form).
+byte *decode_triple(byte f, byte g, byte *w)
+{
+    if (f >= 0xA1 && f <= 0xBA && g >= 0xA1 && g <= 0xFE) {
+        int offset = f - 0xA1, cell = g - 0xA0;
+        *w++ = static_cast<byte>(0xF0 + offset / 2);
+        *w++ = static_cast<byte>((offset & 1) ? cell + 0x9E : cell <= 63 ? cell + 0x3F : cell + 0x40);
+    }
+    return w;
+}
+
 // The internal form back to Shift_JIS, writing at w while reading at r:
 // never longer than its input but for a high byte at the very end, which
 // takes one byte more.
@@ -138,12 +150,7 @@ byte *decode(const byte *r, const byte *end, byte *w)
         } else if (c == triple_lead) {
             if (left < 3)
                 break;
-            byte f = r[1], g = r[2];
-            if (f >= 0xA1 && f <= 0xBA && g >= 0xA1 && g <= 0xFE) {  // else JIS X 0212: no Shift_JIS form
-                int offset = f - 0xA1, cell = g - 0xA0;
-                *w++ = static_cast<byte>(0xF0 + offset / 2);
-                *w++ = static_cast<byte>((offset & 1) ? cell + 0x9E : cell <= 63 ? cell + 0x3F : cell + 0x40);
-            }
+            w = decode_triple(r[1], r[2], w);
             r += 3;
         } else {
             int a = c & 0x7F;
@@ -158,6 +165,17 @@ byte *decode(const byte *r, const byte *end, byte *w)
 
 const byte *bytes(const char *p) { return reinterpret_cast<const byte *>(p); }
 
+// None of the eight bytes is 0x80 or above, a zero byte or a line feed.
+bool plain_ascii_word(const byte *p)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    std::uint64_t lf = word ^ (ones * '\n');
+    std::uint64_t zero_or_lf = ((word - ones) & ~word) | ((lf - ones) & ~lf);
+    return ((word | zero_or_lf) & highs) == 0;
+}
+
 }  // namespace
 
 std::string sjis_to_euc(std::string_view text)
@@ -169,18 +187,94 @@ std::string sjis_to_euc(std::string_view text)
     return out;
 }
 
-void euc_to_sjis_in_place(std::string &text)
-{
-    std::size_t n = up_to_zero(text).size();
-    text.resize(n + 1);  // room for the second byte made from a high byte at the end
-    byte *begin = reinterpret_cast<byte *>(&text[0]);
-    byte *written_end = decode(begin, begin + n, begin);
-    text.resize(static_cast<std::size_t>(written_end - begin));
-}
-
 std::string euc_to_sjis(std::string_view text)
 {
-    std::string converted(text);
-    euc_to_sjis_in_place(converted);
+    std::size_t n = up_to_zero(text).size();
+    std::string converted(text.substr(0, n));
+    converted.resize(n + 1);  // room for the second byte made from a high byte at the end
+    byte *begin = reinterpret_cast<byte *>(&converted[0]);
+    byte *written_end = decode(begin, begin + n, begin);
+    converted.resize(static_cast<std::size_t>(written_end - begin));
     return converted;
+}
+
+std::size_t output_encoder::encode(const char *text, std::size_t size, bool last, char *out, std::size_t room,
+                                   std::size_t &read)
+{
+    const byte *r = bytes(text), *const end = r + size;
+    byte *w = reinterpret_cast<byte *>(out), *const w_end = w + room;
+    if (ended)
+        r = end;
+    while (r < end) {
+        byte c = *r;
+        if (c < 0x80) {
+            if (end - r >= 8 && w_end - w >= 8 && plain_ascii_word(r)) {
+                std::memcpy(w, r, 8);
+                r += 8;
+                w += 8;
+            } else if (c == '\n') {
+                if (w_end - w < 2)
+                    break;
+                *w++ = '\r';
+                *w++ = '\n';
+                ++r;
+            } else if (c == 0) {
+                ended = true;
+                r = end;
+            } else {
+                if (w == w_end)
+                    break;
+                *w++ = c;
+                ++r;
+            }
+            continue;
+        }
+        // No character gives more than two bytes (CR LF included).
+        if (w_end - w < 2)
+            break;
+        std::size_t left = static_cast<std::size_t>(end - r);
+        if (left >= 2 && r[1] != 0) {
+            // The usual cases: a whole two-byte character, a half-width katakana.
+            if (c == single_escape && r[1] != '\n') {
+                *w++ = r[1];
+                r += 2;
+                continue;
+            }
+            if (c != single_escape && c != triple_lead) {
+                int a = c & 0x7F;
+                *w++ = tables.decode_first[a];
+                *w++ = tables.decode_second[a & 1][r[1] & 0x7F];
+                r += 2;
+                continue;
+            }
+        }
+        // The bytes of this character that are there, up to a zero byte
+        // (which ends the text); with fewer than it takes, it is cut short
+        // by the end, or its rest is still to come.
+        std::size_t need = c == triple_lead ? 3 : 2, have = 1;
+        while (have < need && have < left && r[have] != 0)
+            ++have;
+        if (have < need && have == left && !last)
+            break;
+        if (c == single_escape) {
+            if (have == 2) {
+                if (r[1] == '\n')
+                    *w++ = '\r';
+                *w++ = r[1];
+            }
+            r += have;
+        } else if (c == triple_lead) {
+            if (have == 3)
+                w = decode_triple(r[1], r[2], w);
+            r += have;
+        } else {
+            // A high byte at the end: its second byte is made from the zero byte.
+            int a = c & 0x7F;
+            *w++ = tables.decode_first[a];
+            *w++ = tables.decode_second[a & 1][0];
+            r += 1;
+        }
+    }
+    read = static_cast<std::size_t>(r - bytes(text));
+    return static_cast<std::size_t>(w - reinterpret_cast<byte *>(out));
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "source/conversion.h"
 #include "support.h"
@@ -120,6 +123,101 @@ TEST(Conversion, NoHighByteBecomesAscii)
             for (char c : euc)
                 ASSERT_GE(static_cast<unsigned char>(c), 0x80) << std::hex << first << " " << second;
         }
+}
+
+// The way out: Shift_JIS, and CR LF for every line feed, in one pass.
+TEST(OutputEncoding, ConvertsAndWritesLineEndsAsCrLf)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string sjis, euc;
+    } cases[] = {
+        {"a\r\nb\r\n", "a\nb\n"},
+        {"\r\r\n\r\n", "\r\n\n"},                 // a CR is written as it is
+        {"\x88\x9F\r\n\xB1\r\n", "\xB0\xA1\n\x8E\xB1\n"},
+        {"\r\n", "\x8E\n"},                        // an escaped line feed is a line feed too
+        {"ab", "ab\0c\nd"s},                         // the first zero byte ends the text
+        {"\x88\x7E", "\xB0\0\n"s},                  // a high byte before it is cut by it
+        {"a", "a\x8E\0\n"s},
+        {"a", "a\x8F\xA1\0\xA1"s},
+        {"\xFB\xFC\r\n", "\x8F\xB8\xFE\n"},
+        {"", "\x8F\xC0\xA1"},                       // JIS X 0212: nothing
+        {"a", "a\x8F\xA1"},                          // cut short by the end
+        {"\x89\x1F", "\xB1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(shown(c.euc));
+        output_encoder encoder;
+        char out[64];
+        std::size_t read = 0;
+        std::size_t n = encoder.encode(c.euc.data(), c.euc.size(), true, out, sizeof out, read);
+        EXPECT_EQ(shown(std::string(out, n)), shown(c.sjis));
+        EXPECT_EQ(read, c.euc.size());
+    }
+}
+
+// Internal text with many of the bytes that matter at an edge: line feeds,
+// zero bytes, the escape, the three-byte lead and other high bytes.
+std::string edge_heavy_text(std::mt19937 &random, std::size_t length)
+{
+    static const unsigned char picks[] = {'\n', '\n', '\r', 0x8E, 0x8E, 0x8F, 0x8F, 0xA1, 0xB0, 0xBA, 0xFE, 'a', ' '};
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof picks)), any(1, 255), rare(0, 400);
+    std::string text;
+    while (text.size() < length) {
+        int p = pick(random);
+        text += static_cast<char>(p == static_cast<int>(sizeof picks) ? any(random) : picks[p]);
+        if (rare(random) == 0)
+            text += '\0';
+    }
+    return text;
+}
+
+// Fed in pieces cut anywhere, as the output text is passed on while it
+// grows, into buffers of any room down to two bytes, the encoder writes
+// exactly what converting the whole text and then writing it in text mode
+// gives, and never holds back more than the start of one character.
+TEST(OutputEncoding, PiecesAndBufferEdgesChangeNothing)
+{
+    std::mt19937 random(20261223);
+    std::uniform_int_distribution<int> length(0, 60), room(2, 9), pieces(1, 6);
+    for (int n = 0; n < 20000; ++n) {
+        std::string euc = edge_heavy_text(random, static_cast<std::size_t>(length(random)));
+        SCOPED_TRACE(shown(euc));
+        std::vector<std::size_t> cuts;
+        for (int i = pieces(random); i > 1; --i)
+            cuts.push_back(std::uniform_int_distribution<std::size_t>(0, euc.size())(random));
+        cuts.push_back(euc.size());
+        std::sort(cuts.begin(), cuts.end());
+
+        output_encoder encoder;
+        std::string pending, out;
+        std::size_t taken = 0;
+        for (std::size_t k = 0; k < cuts.size(); ++k) {
+            bool last = k + 1 == cuts.size();
+            pending += euc.substr(taken, cuts[k] - taken);
+            taken = cuts[k];
+            std::size_t used = 0;
+            for (;;) {
+                char buffer[16];
+                std::memset(buffer, '#', sizeof buffer);
+                std::size_t space = static_cast<std::size_t>(room(random)), read = 0;
+                std::size_t written = encoder.encode(pending.data() + used, pending.size() - used, last, buffer, space, read);
+                ASSERT_LE(written, space);
+                ASSERT_EQ(std::string(buffer + space, sizeof buffer - space), std::string(sizeof buffer - space, '#'))
+                    << "written past the room";
+                out.append(buffer, written);
+                used += read;
+                if (written == 0 && read == 0)
+                    break;
+            }
+            pending.erase(0, used);
+            if (last)
+                ASSERT_EQ(pending, "");
+            else
+                ASSERT_LE(pending.size(), 2u);
+        }
+        ASSERT_EQ(shown(out), shown(text_mode_write(euc_to_sjis(euc))));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
 #include <dirent.h>
 #include <vector>
 #include <sys/stat.h>
@@ -91,53 +92,118 @@ std::vector<std::string> entries(const std::string &path)
     return names;
 }
 
-TEST(TextModeWriting, WritesCrLfAndReplacesKeepingPermissions)
+// Opens path (as a replacement only, or devices too), writes data and commits.
+output_file::open_result write_whole(const std::string &path, std::string_view data, bool devices = true)
+{
+    output_file file;
+    auto opened = devices ? file.open(path.c_str()) : file.open_replacement(path.c_str());
+    if (opened == output_file::open_result::opened && !(file.write(data.data(), data.size()) && file.commit()))
+        ADD_FAILURE() << "writing " << path << " failed";
+    return opened;
+}
+
+TEST(OutputFile, WritesBytesAsGivenAndReplacesKeepingPermissions)
 {
     scratch_tree dir;
     dir.write("out", "old text that is longer");
     ASSERT_EQ(::chmod(dir.file("out").c_str(), 0640), 0);
-    std::string data = "a\nb\r\n";
-    ASSERT_EQ(write_text_file(dir.file("out").c_str(), data.data(), data.size()), write_status::ok);
-    EXPECT_EQ(shown(dir.read("out")), shown("a\r\nb\r\r\n"));
+    ASSERT_EQ(write_whole(dir.file("out"), "a\nb\r\n"), output_file::open_result::opened);
+    EXPECT_EQ(shown(dir.read("out")), shown("a\nb\r\n"));
     struct stat st;
     ASSERT_EQ(::stat(dir.file("out").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out"});  // no temporary left
 }
 
-TEST(TextModeWriting, NewFileGetsCreationPermissions)
+TEST(OutputFile, NewFileGetsCreationPermissions)
 {
     scratch_tree dir;
     mode_t mask = ::umask(022);
-    ASSERT_EQ(write_text_file(dir.file("new").c_str(), "x", 1), write_status::ok);
+    output_file::open_result opened = write_whole(dir.file("new"), "x");
     ::umask(mask);
+    ASSERT_EQ(opened, output_file::open_result::opened);
     struct stat st;
     ASSERT_EQ(::stat(dir.file("new").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-TEST(TextModeWriting, RefusesDirectoriesMissingDirectoriesAndEmptyPaths)
+TEST(OutputFile, RefusesDirectoriesMissingDirectoriesAndEmptyPaths)
 {
     scratch_tree dir;
-    for (std::string path : {dir.path(), dir.file("missing/out"), std::string("")}) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(write_text_file(path.c_str(), "x", 1), write_status::cannot_open);
-    }
+    for (std::string path : {dir.path(), dir.file("missing/out"), std::string("")})
+        for (bool devices : {true, false}) {
+            SCOPED_TRACE(path + (devices ? " (devices too)" : " (files only)"));
+            EXPECT_EQ(write_whole(path, "x", devices), output_file::open_result::cannot_open);
+        }
     EXPECT_TRUE(entries(dir.path()).empty());
 }
 
-TEST(TextModeWriting, WritesDevicesStraightThrough)
+// Pieces written before the commit are in the new file only; the target
+// keeps its bytes until then, and for good when the file is discarded or
+// dropped, named or not.
+TEST(OutputFile, TargetChangesOnlyAtTheCommit)
 {
-    EXPECT_EQ(write_text_file("/dev/null", "x\n", 2), write_status::ok);
-    EXPECT_EQ(write_text_file("/dev/full", "x\n", 2), write_status::cannot_write);
+    scratch_tree dir;
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed new file" : "named new file");
+        platform_unnamed_output_files = unnamed;
+        dir.write("out", "old");
+        {
+            output_file file;
+            ASSERT_EQ(file.open_replacement(dir.file("out").c_str()), output_file::open_result::opened);
+            ASSERT_TRUE(file.write("new ", 4));
+            ASSERT_TRUE(file.write("text", 4));
+            EXPECT_EQ(dir.read("out"), "old");
+            file.discard();
+            EXPECT_FALSE(file.write("more", 4));
+            EXPECT_FALSE(file.commit());
+        }
+        EXPECT_EQ(dir.read("out"), "old");
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out"});
+        {
+            output_file file;  // left without a commit
+            ASSERT_EQ(file.open_replacement(dir.file("out").c_str()), output_file::open_result::opened);
+            ASSERT_TRUE(file.write("new", 3));
+        }
+        EXPECT_EQ(dir.read("out"), "old");
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out"});
+        {
+            output_file file;
+            ASSERT_EQ(file.open_replacement(dir.file("out").c_str()), output_file::open_result::opened);
+            ASSERT_TRUE(file.write("new ", 4));
+            ASSERT_TRUE(file.write("text", 4));
+            EXPECT_EQ(dir.read("out"), "old");
+            ASSERT_TRUE(file.commit());
+        }
+        EXPECT_EQ(dir.read("out"), "new text");
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out"});
+    }
+    platform_unnamed_output_files = true;
 }
 
-TEST(TextModeWriting, ReplacesASymbolicLinkLikeAFile)
+TEST(OutputFile, WritesDevicesStraightThroughOnlyWhenAskedTo)
+{
+    scratch_tree dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (std::string path : {std::string("/dev/null"), std::string("/dev/full"), dir.file("fifo")}) {
+        SCOPED_TRACE(path);
+        output_file file;
+        EXPECT_EQ(file.open_replacement(path.c_str()), output_file::open_result::not_a_file);
+        EXPECT_FALSE(file.write("x", 1));
+    }
+    EXPECT_EQ(write_whole("/dev/null", "x\n"), output_file::open_result::opened);
+    output_file full;
+    ASSERT_EQ(full.open("/dev/full"), output_file::open_result::opened);
+    EXPECT_FALSE(full.write("x\n", 2));
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"fifo"});
+}
+
+TEST(OutputFile, ReplacesASymbolicLinkLikeAFile)
 {
     scratch_tree dir;
     dir.write("target", "kept");
     ASSERT_EQ(::symlink("target", dir.file("link").c_str()), 0);
-    ASSERT_EQ(write_text_file(dir.file("link").c_str(), "new", 3), write_status::ok);
+    ASSERT_EQ(write_whole(dir.file("link"), "new", false), output_file::open_result::opened);
     EXPECT_EQ(dir.read("link"), "new");
     EXPECT_EQ(dir.read("target"), "kept");
 }
