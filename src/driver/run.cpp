@@ -55,10 +55,10 @@ bool run_preprocessor(const char *input_path, const char *output_path)
         report_error("Cannot open input file: %s", input_path);
         return false;
     }
-    // Room for an output somewhat longer than the input, so that it is not
-    // copied while it grows; pages of the room that are never written cost
-    // no memory.
-    output_text.reserve(output_text.size() + unread_input_size() * 3 / 2 + 4096);
+    // The output file is made only now that the input has loaded. An output
+    // kept whole gets room for somewhat more than the input, so that it is
+    // not copied while it grows; pages of the room never written cost nothing.
+    start_output(output_path, unread_input_size() * 3 / 2 + 4096);
     scanner_restart();
     scan_input();
     report_output_failure(write_output(output_path, error_flag), output_path);

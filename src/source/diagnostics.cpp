@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "source/include_stack.h"
+#include "source/output_text.h"
 
 bool error_flag = false;
 int error_line_offset = 1;
@@ -36,6 +37,7 @@ void report_error(const char *format, ...)
     line += "\n";
     write_text_stderr(line.data(), line.size());
     error_flag = true;
+    output_run_failed();
 }
 
 void report_fatal(const char *message)

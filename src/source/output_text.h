@@ -1,6 +1,11 @@
-// The run's whole output, collected in EUC-JP and written once at the end.
+// The run's output, collected in EUC-JP. With -o naming a regular or a new
+// file it is written out while the run goes on, into the new file beside the
+// target, whenever output_text has grown to output_piece_size; otherwise
+// (standard output, a device, a FIFO) it is kept whole and written at the
+// end. Either way the target sees nothing unless the run succeeds.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,19 +15,47 @@ extern std::string output_text;
 // False inside a skipped conditional region: only line feeds are kept.
 // Changed only by the conditional stack.
 extern bool emit_enabled;
+// The length at which output_text is passed on: output_piece_size while the
+// output is written as it is produced, no limit while it is kept whole.
+extern std::size_t output_flush_at;
+
+// Passes output_text on, all but a character whose bytes are not all there yet.
+void flush_output_text();
 
 void emit_text(std::string_view text);
 inline void emit_byte(char c)
 {
-    if (emit_enabled || c == '\n')
+    if (emit_enabled || c == '\n') {
         output_text += c;
+        if (output_text.size() >= output_flush_at)
+            flush_output_text();
+    }
 }
 
-// Unless the run failed, converts output_text to Shift_JIS and writes it to
-// path (standard output when path is null); says how the write went (ok when
-// nothing was to be written). output_text is left empty.
+// How long output_text grows before it is written out during the run.
+// Tests lower it, down to 1, so that small runs are written in pieces.
+constexpr std::size_t default_output_piece_size = std::size_t{4} << 20;
+extern std::size_t output_piece_size;
+
+// Starts the run's output once its input has loaded. For a path naming a
+// regular or a missing file it creates the new file the output goes into as
+// it is produced; when that cannot be done, the failure is kept for
+// write_output and the output is dropped as it comes. Otherwise the output is
+// kept whole, with room made for expected_size bytes.
+void start_output(const char *path, std::size_t expected_size);
+
+// Told of every error: a failed run keeps nothing, so a new file being
+// written is removed at once and the rest of the output is dropped as it
+// comes. (Output kept whole is emptied by write_output.)
+void output_run_failed();
+
+// Finishes the run's output. Unless the run failed, writes what is left to the
+// new file and puts it in the target's place, or writes the whole output to
+// path (standard output when path is null); says how that went (ok when
+// nothing was to be written), including a failure start_output or a write
+// during the run met. output_text is left empty and no file open.
 write_status write_output(const char *path, bool run_failed);
 
 // Puts the output back as the library starts: empty, its storage released,
-// emitting.
+// no file open (a new file is removed), emitting.
 void output_text_reset();
