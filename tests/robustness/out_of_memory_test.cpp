@@ -9,7 +9,9 @@
 #include <new>
 #include <string>
 
+#include "platform/platform.h"
 #include "scanner/scanner.h"
+#include "source/output_text.h"
 #include "support.h"
 
 namespace {
@@ -118,6 +120,16 @@ protected:
     {
         disarm();
         scanner_buffer_limit = default_scanner_buffer_limit;
+        output_piece_size = default_output_piece_size;
+        platform_unnamed_output_files = true;
+    }
+
+    // The output goes into a named new file, which shows in the directory,
+    // a byte at a time while the run goes on.
+    void write_in_named_pieces()
+    {
+        output_piece_size = 1;
+        platform_unnamed_output_files = false;
     }
 
     // The output of the job when memory does not run out.
@@ -180,6 +192,23 @@ TEST_F(OutOfMemory, EachAllocationFailingOnceToStandardOutput) { fail_every_allo
 TEST_F(OutOfMemory, MemoryStayingExhaustedToFile) { fail_every_allocation(failing::from_then_on, false); }
 TEST_F(OutOfMemory, MemoryStayingExhaustedToStandardOutput) { fail_every_allocation(failing::from_then_on, true); }
 TEST_F(OutOfMemory, UnknownFailureIsAnInternalError) { fail_every_allocation(failing::foreign, false); }
+
+// Abandoned while its output is being written: the new file is removed.
+TEST_F(OutOfMemory, EachAllocationFailingOnceWhileWrittenInPieces)
+{
+    write_in_named_pieces();
+    fail_every_allocation(failing::once, false);
+}
+TEST_F(OutOfMemory, MemoryStayingExhaustedWhileWrittenInPieces)
+{
+    write_in_named_pieces();
+    fail_every_allocation(failing::from_then_on, false);
+}
+TEST_F(OutOfMemory, UnknownFailureWhileWrittenInPieces)
+{
+    write_in_named_pieces();
+    fail_every_allocation(failing::foreign, false);
+}
 
 TEST_F(OutOfMemory, WhileReportingAFatalScannerCondition)
 {
