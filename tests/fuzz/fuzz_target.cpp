@@ -1,6 +1,7 @@
 // libFuzzer target: each input becomes a small source tree that cpp_main
 // preprocesses three times (the scanner fed in runs, then one byte at a
-// time, then in runs again), and every result is checked:
+// time with the output written to its file a byte at a time, then in runs
+// again), and every result is checked:
 //   - the result is 0 or 1; errors on standard error exactly when it is 1;
 //     nothing ever on standard output (the output goes to -o);
 //   - on 1 the existing output file keeps its bytes; on 0 it holds a
@@ -249,11 +250,13 @@ outcome run_once(std::vector<std::string> args, bool single_byte)
     check(::getcwd(saved_cwd, sizeof saved_cwd) != nullptr, "getcwd");
     check(::fchdir(work_fd) == 0, "chdir to the tree");
     scanner_single_byte_input = single_byte;
+    output_piece_size = single_byte ? 1 : default_output_piece_size;
     capture out(1, capture_out), err(2, capture_err);
     int result = cpp_main(static_cast<int>(args.size()), argv.data());
     err.restore();
     out.restore();
     scanner_single_byte_input = false;
+    output_piece_size = default_output_piece_size;
     check(::chdir(saved_cwd) == 0, "chdir back");
 
     // Every table of the run is empty again.
