@@ -45,8 +45,9 @@ Kinds:
                     naming the path in the way, when that user cannot run
                     the host and read its libraries), `stdout-devfull` (the
                     host's standard output is /dev/full), `sjis-paths`
-                    (Shift_JIS bytes in file names and arguments). Any tag
-                    can be skipped with --skip-tag.
+                    (Shift_JIS bytes in file names and arguments),
+                    `large-output` (megabytes of output). Any tag can be
+                    skipped with --skip-tag.
 
 Flags of stdout, stderr and outfile:
     (none)      every LF of the expected content becomes CR LF before the
