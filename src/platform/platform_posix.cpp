@@ -1,5 +1,6 @@
-// POSIX: no text mode in the C runtime, so the translations are done here,
-// and backslash characters become '/' where a path meets the file system.
+// POSIX: no text mode in the C runtime, so reading text files and writing
+// standard error translate line ends here (the output comes translated), and
+// backslash characters become '/' where a path meets the file system.
 #include "platform/platform.h"
 
 #include "byte_class.h"
