@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "source/output_text.h"
 #include "support.h"
 
 namespace {
@@ -179,6 +180,7 @@ protected:
     }
     void TearDown() override
     {
+        output_piece_size = default_output_piece_size;
         if (mounted)
             ::umount2(mnt.c_str(), MNT_DETACH);
     }
@@ -213,6 +215,25 @@ TEST_F(FullDisk, NoRoomForTheOutput)
     EXPECT_EQ(r.result, 0) << r.err;
     EXPECT_EQ(read_file(mnt + "/out.txt"), unchanged_output(t.file("small.c"), "x\n"));
     EXPECT_EQ(t.entries("mnt"), (std::vector<std::string>{"filler", "out.txt"}));
+}
+
+// The disk fills while the output is written during the scan: the failure
+// is reported after it, and only when the input gave no error; the new file
+// is gone either way.
+TEST_F(FullDisk, NoRoomWhileTheScanWritesTheOutput)
+{
+    output_piece_size = 4096;
+    const std::string text = large_text();
+    t.write("late.c", text + "#else\n");
+    write_file(mnt + "/out.txt", sentinel);
+    fill_leaving(16 * 1024);
+    call_result r = call_sjpp({"-o" + mnt + "/out.txt", t.file("late.c")});
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.err, "error [" + t.file("late.c") + ":" +
+                         std::to_string(std::count(text.begin(), text.end(), '\n') + 1) + "]: Unexpected #else\r\n");
+    EXPECT_EQ(read_file(mnt + "/out.txt"), sentinel);
+    EXPECT_EQ(t.entries("mnt"), (std::vector<std::string>{"filler", "out.txt"}));
+    expect_write_failure(t, mnt, t.file("large.c"), {"filler"});
 }
 
 TEST_F(FullDisk, ReadOnlyFileSystem)
