@@ -165,15 +165,39 @@ byte *decode(const byte *r, const byte *end, byte *w)
 
 const byte *bytes(const char *p) { return reinterpret_cast<const byte *>(p); }
 
-// None of the eight bytes is 0x80 or above, a zero byte or a line feed.
-bool plain_ascii_word(const byte *p)
+// The bytes of word (eight of the text, in memory order) that are 0x80 or
+// above, zero bytes or line feeds: the high bit of each such byte is set.
+// Exact for every byte (no carry crosses into the next one).
+std::uint64_t special_bytes(std::uint64_t word)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    std::uint64_t lf = word ^ (ones * '\n');
-    std::uint64_t zero_or_lf = ((word - ones) & ~word) | ((lf - ones) & ~lf);
-    return ((word | zero_or_lf) & highs) == 0;
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full, highs = 0x8080808080808080ull;
+    std::uint64_t lf = word ^ 0x0A0A0A0A0A0A0A0Aull;
+    std::uint64_t nonzero = ((word & low7) + low7) | word;
+    std::uint64_t not_lf = ((lf & low7) + low7) | lf;
+    return (word | ~nonzero | ~not_lf) & highs;
+}
+
+// Where the first flagged byte of a word lies in memory order.
+std::size_t first_flagged(std::uint64_t flags)
+{
+    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+        return static_cast<std::size_t>(__builtin_ctzll(flags)) / 8;
+    else
+        return static_cast<std::size_t>(__builtin_clzll(flags)) / 8;
+}
+
+// How many of the sixteen bytes at p, from the first, are plain ASCII: not
+// 0x80 or above, not a zero byte and not a line feed.
+std::size_t plain_ascii_prefix(const byte *p)
+{
+    std::uint64_t first, second;
+    std::memcpy(&first, p, 8);
+    std::memcpy(&second, p + 8, 8);
+    if (std::uint64_t flags = special_bytes(first))
+        return first_flagged(flags);
+    if (std::uint64_t flags = special_bytes(second))
+        return 8 + first_flagged(flags);
+    return 16;
 }
 
 }  // namespace
@@ -208,10 +232,11 @@ std::size_t output_encoder::encode(const char *text, std::size_t size, bool last
     while (r < end) {
         byte c = *r;
         if (c < 0x80) {
-            if (end - r >= 8 && w_end - w >= 8 && plain_ascii_word(r)) {
-                std::memcpy(w, r, 8);
-                r += 8;
-                w += 8;
+            std::size_t plain = end - r >= 16 && w_end - w >= 16 ? plain_ascii_prefix(r) : 0;
+            if (plain > 0) {
+                std::memcpy(w, r, 16);  // the bytes past the plain ones are written over next
+                r += plain;
+                w += plain;
             } else if (c == '\n') {
                 if (w_end - w < 2)
                     break;

@@ -157,15 +157,20 @@ TEST(OutputEncoding, ConvertsAndWritesLineEndsAsCrLf)
 }
 
 // Internal text with many of the bytes that matter at an edge: line feeds,
-// zero bytes, the escape, the three-byte lead and other high bytes.
+// zero bytes, the escape, the three-byte lead and other high bytes, between
+// runs of plain ASCII of every length.
 std::string edge_heavy_text(std::mt19937 &random, std::size_t length)
 {
     static const unsigned char picks[] = {'\n', '\n', '\r', 0x8E, 0x8E, 0x8F, 0x8F, 0xA1, 0xB0, 0xBA, 0xFE, 'a', ' '};
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof picks)), any(1, 255), rare(0, 400);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof picks) + 1), any(1, 255), rare(0, 400),
+        run(0, 40);
     std::string text;
     while (text.size() < length) {
         int p = pick(random);
-        text += static_cast<char>(p == static_cast<int>(sizeof picks) ? any(random) : picks[p]);
+        if (p == static_cast<int>(sizeof picks) + 1)
+            text += std::string(static_cast<std::size_t>(run(random)), 'x');
+        else
+            text += static_cast<char>(p == static_cast<int>(sizeof picks) ? any(random) : picks[p]);
         if (rare(random) == 0)
             text += '\0';
     }
@@ -179,7 +184,7 @@ std::string edge_heavy_text(std::mt19937 &random, std::size_t length)
 TEST(OutputEncoding, PiecesAndBufferEdgesChangeNothing)
 {
     std::mt19937 random(20261223);
-    std::uniform_int_distribution<int> length(0, 60), room(2, 9), pieces(1, 6);
+    std::uniform_int_distribution<int> length(0, 90), room(2, 40), pieces(1, 6);
     for (int n = 0; n < 20000; ++n) {
         std::string euc = edge_heavy_text(random, static_cast<std::size_t>(length(random)));
         SCOPED_TRACE(shown(euc));
@@ -198,7 +203,7 @@ TEST(OutputEncoding, PiecesAndBufferEdgesChangeNothing)
             taken = cuts[k];
             std::size_t used = 0;
             for (;;) {
-                char buffer[16];
+                char buffer[48];
                 std::memset(buffer, '#', sizeof buffer);
                 std::size_t space = static_cast<std::size_t>(room(random)), read = 0;
                 std::size_t written = encoder.encode(pending.data() + used, pending.size() - used, last, buffer, space, read);
