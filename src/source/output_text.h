@@ -34,7 +34,7 @@ inline void emit_byte(char c)
 
 // How long output_text grows before it is written out during the run.
 // Tests lower it, down to 1, so that small runs are written in pieces.
-constexpr std::size_t default_output_piece_size = std::size_t{4} << 20;
+constexpr std::size_t default_output_piece_size = std::size_t{1} << 20;
 extern std::size_t output_piece_size;
 
 // Starts the run's output once its input has loaded. For a path naming a

@@ -316,7 +316,7 @@ TEST_F(StreamedOutput, WriteFailureDuringTheScanIsReportedAfterIt)
                 child_outcome r = call_in_child(t, {"-I" + t.file("inc"), "-o" + target, t.file(input)}, [unnamed] {
                     platform_unnamed_output_files = unnamed;
                     std::signal(SIGXFSZ, SIG_DFL);
-                    limit_file_size(1 << 20);  // the first piece already goes past it
+                    limit_file_size(512 << 10);  // the first piece already goes past it
                 });
                 EXPECT_EQ(r.ended, "exit 1");
                 EXPECT_EQ(r.err, std::string(input) == "main.c" ? "error [1]: Cannot write output file: " + target + "\r\n"
