@@ -1,6 +1,7 @@
 // The host's usage and version texts and what it says about a command line.
 #include "usage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -31,8 +32,35 @@ bool is_bare_option(const char *arg)
     return arg[0] == '-' && arg[1] != '\0' && std::strchr("IoDU", arg[1]) && arg[2] == '\0';
 }
 
-// An argument as the messages show it.
-std::string shown(const char *arg) { return arg[0] != '\0' ? arg : "''"; }
+// A note for each bare option followed by a path, in argument order.
+std::string parted_value_notes(int argc, char **argv)
+{
+    std::string notes;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!is_bare_option(argv[i]) || argv[i + 1][0] == '\0' || !is_input_path(argv[i + 1]))
+            continue;
+        std::string option = argv[i], value = argv[i + 1];
+        notes += "sjpp: note: " + option + " takes its value in the same argument: " + option + value + ", not " +
+                 option + " " + value + "\n";
+    }
+    return notes;
+}
+
+// A warning for each input path after the first, which cpp_main ignores.
+std::string ignored_input_warnings(int argc, char **argv)
+{
+    std::string warnings;
+    bool first = true;
+    for (int i = 1; i < argc; ++i) {
+        if (!is_input_path(argv[i]))
+            continue;
+        if (!first)
+            warnings += std::string("sjpp: warning: only the first input is read; ignoring ") +
+                        (argv[i][0] != '\0' ? argv[i] : "''") + "\n";
+        first = false;
+    }
+    return warnings;
+}
 
 }  // namespace
 
@@ -52,26 +80,12 @@ int host_own_answer(int argc, char **argv)
             return 0;
         }
     }
-
-    std::string notes, warnings;
-    bool has_input = false;
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (is_input_path(arg)) {
-            if (has_input)
-                warnings += "sjpp: warning: only the first input is read; ignoring " + shown(arg) + "\n";
-            has_input = true;
-        } else if (is_bare_option(arg) && i + 1 < argc && argv[i + 1][0] != '\0' && is_input_path(argv[i + 1])) {
-            std::string value = argv[i + 1];
-            notes += "sjpp: note: " + std::string(arg) + " takes its value in the same argument: " + arg + value +
-                     ", not " + arg + " " + value + "\n";
-        }
-    }
-    if (!has_input) {
-        write_error_text("sjpp: no input file (try 'sjpp --help')\n");
+    if (std::none_of(argv + 1, argv + argc, is_input_path)) {
+        write_error_text("sjpp: no input file (try 'sjpp --help')\n");  // cpp_main would fail silently
         return 1;
     }
-    if (!notes.empty() || !warnings.empty())
-        write_error_text(notes + warnings);
+    std::string remarks = parted_value_notes(argc, argv) + ignored_input_warnings(argc, argv);
+    if (!remarks.empty())
+        write_error_text(remarks);
     return -1;
 }
