@@ -22,9 +22,9 @@ Kinds:
   ident     identifier-dense C-like text: assignments, calls, conditions and
             declarations made almost only of identifiers, about 2% "#define NAME
             value" lines (thousands of names), 3% of the operands uses of them
-            (about the share of macro uses among the identifiers of the joined
-            headers); few numbers, strings and comments, none over more than a
-            line.
+            (about 1.5% of all identifiers outside directives; in the joined
+            headers 6.5% are); few numbers, strings and comments, none over more
+            than a line.
   files     cuts --from (text without constructs over more than one line, such
             as the ident kind) at line boundaries into --count files of at most
             --size-kb KiB each, written as OUT/NNNN.c with the list of their
