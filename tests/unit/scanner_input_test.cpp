@@ -85,6 +85,142 @@ TEST_F(ScannerRuns, RunsOfInputGiveTheSameBytesAsSingleBytes)
     }
 }
 
+// An included file is a buffer end in every mode, and with single bytes so is
+// every match. A match that no further byte could lengthen is acted on before
+// the next byte is taken, so the included file is left (return marker, line
+// counter) only after its last match's action; a match that could go on is
+// decided after the file is left, so the marker comes first.
+TEST_F(ScannerRuns, LastMatchOfAnIncludedFileIsActedOnBeforeTheFileIsLeft)
+{
+    struct {
+        const char *included;       // the included file, no final line feed unless shown
+        const char *before_marker;  // what it gives before the return marker
+        const char *after_marker;   // then the rest of main.c
+    } cases[] = {
+        // ordinary text
+        {"a;", "a;", "\n1 /* N */ 2 X\n"},
+        {"a\n", "a\n", "\n1 /* N */ 2 X\n"},
+        {"a\"", "a", "\"\n1 /* N */ 2 X\n"},
+        {"a'", "a'", "\n1 /* N */ 2 X\n"},
+        {"a/*", "a/*", "\nN __LINE__ X\n"},
+        {"a//", "a//", "\n1 /* N */ 2 X\n"},
+        {"a#", "a", "#\n1 /* N */ 2 X\n"},
+        {"\"\"\"\n", "\"\"\"\n", "\nN __LINE__ X\n"},
+        {"\"\"\" \t\n", "\"\"\" \t\n", "\nN __LINE__ X\n"},
+        {"a N", "a ", "1 /* N */\n1 /* N */ 2 X\n"},
+        // a directive line
+        {"#define X 1\n", "\n", "\n1 /* N */ 2 1 /* X */\n"},
+        {"#define X 1/*", "/*", "\nN __LINE__ X\n"},
+        {"#define X 1//", "//", "\n1 /* N */ 2 1 /* X */\n"},
+        {"#define X 1\\\n", "\n", "\n1 /* N */ 2 1 /* X */\n"},
+        {"#define X 1;", "", "\n1 /* N */ 2 1; /* X */\n"},
+        {"#define X 1 ", "", "\n1 /* N */ 2 1 /* X */\n"},
+        // block comment
+        {"/* a */", "/* a */", "\n1 /* N */ 2 X\n"},
+        {"/* a\n", "/* a\n", "\nN __LINE__ X\n"},
+        {"/* a;", "/* a;", "\nN __LINE__ X\n"},
+        {"/* a*", "/* a", "*\nN __LINE__ X\n"},
+        // line comment
+        {"// a\n", "// a\n", "\n1 /* N */ 2 X\n"},
+        {"// a;", "// a;", "\n1 /* N */ 2 X\n"},
+        // string literal
+        {"\"a\"", "\"a\"", "\n1 /* N */ 2 X\n"},
+        {"\"a\\\\", "\"a\\\\", "\n1 /* N */ 2 X\n"},
+        {"\"a\\\"", "\"a\\\"", "\n1 /* N */ 2 X\n"},
+        {"\"a\n", "\"a\n", "\n1 /* N */ 2 X\n"},
+        {"\"a;", "\"a;", "\n1 /* N */ 2 X\n"},
+        {"\"a\\", "\"a", "\\\n1 /* N */ 2 X\n"},
+        // character literal
+        {"'a'", "'a'", "\n1 /* N */ 2 X\n"},
+        {"'a\\\\", "'a\\\\", "\n1 /* N */ 2 X\n"},
+        {"'a\\'", "'a\\'", "\n1 /* N */ 2 X\n"},
+        {"'a\n", "'a\n", "\n1 /* N */ 2 X\n"},
+        {"'a;", "'a;", "\n1 /* N */ 2 X\n"},
+        {"'a\\", "'a", "\\\n1 /* N */ 2 X\n"},
+        // verbatim block: three quotes close it only at the start of a line
+        {"\"\"\"\nv\n\"\"\"", "\"\"\"\nv\n\"\"\"", "\n1 /* N */ 2 X\n"},
+        {"\"\"\"\nv\n", "\"\"\"\nv\n", "\nN __LINE__ X\n"},
+        {"\"\"\"\nv;", "\"\"\"\nv;", "\nN __LINE__ X\n"},
+        {"\"\"\"\nv\"", "\"\"\"\nv\"", "\nN __LINE__ X\n"},
+        {"\"\"\"\nv\n\"\"", "\"\"\"\nv\n", "\"\"\nN __LINE__ X\n"},
+        {"\"\"\"\nv\n\"", "\"\"\"\nv\n", "\"\nN __LINE__ X\n"},
+    };
+    dir.write("main.c", "#include \"inc.h\"\nN __LINE__ X\n");
+    for (const auto &c : cases) {
+        dir.write("inc.h", c.included);
+        std::string expected = marker() + opening_marker(dir.path() + "\\inc.h") +
+                               text_mode_write(c.before_marker + std::string("#line 3 \"") + dir.file("main.c") +
+                                               "\"" + c.after_marker);
+        for (bool single : {true, false}) {
+            SCOPED_TRACE(shown(c.included) + (single ? " one byte" : " runs"));
+            scanner_single_byte_input = single;
+            job_result r = run({"-DN=1", "-I" + dir.path()});
+            EXPECT_EQ(r.result, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(shown(r.output), shown(expected));
+        }
+    }
+}
+
+// Input is never delivered past a '#', so in every mode the match before a
+// '#' ends at a buffer end, whatever the start condition, and so does the
+// '#' itself. A directive starts only after the '#' has been acted on, and
+// its line is read one byte at a time: nothing after its terminator is in
+// the buffer when it is dispatched.
+TEST_F(ScannerRuns, MatchesBeforeANumberSignAreActedOnBeforeItIsRead)
+{
+    struct {
+        const char *input;
+        const char *expected;  // after the opening marker
+    } cases[] = {
+        // ordinary text
+        {"a;#define Y 1\nY\n", "a;\n1 /* Y */\n"},
+        {"a\n#define Y 1\nY\n", "a\n\n1 /* Y */\n"},
+        {"\"a\"#define Y 1\nY\n", "\"a\"\n1 /* Y */\n"},
+        {"'a'#define Y 1\nY\n", "'a'\n1 /* Y */\n"},
+        {"__LINE__#define Y 1\nY\n", "1\n1 /* Y */\n"},
+        {"N#define Y 1\nY\n", "1 /* N */\n1 /* Y */\n"},
+        {"a/#define Y 1\nY\n", "a/\n1 /* Y */\n"},
+        {"/* a */#define Y 1\nY\n", "/* a */\n1 /* Y */\n"},
+        {"// a\n#define Y 1\nY\n", "// a\n\n1 /* Y */\n"},
+        {"##define Y 1\nY\n", "##define Y 1\nY\n"},
+        {"#\n#\n#define Y 1\nY#undef Y\nY\n", "#\n#\n\n1 /* Y */\nY\n"},
+        // comments, literals and verbatim blocks hold a '#' as text
+        {"/* a #define Y 1\n*/Y\n", "/* a #define Y 1\n*/Y\n"},
+        {"/* a\n#define Y 1\n*/Y\n", "/* a\n#define Y 1\n*/Y\n"},
+        {"/* a*#define Y 1\n*/Y\n", "/* a*#define Y 1\n*/Y\n"},
+        {"// a #define Y 1\nY\n", "// a #define Y 1\nY\n"},
+        {"\"a #define Y 1\nY\n", "\"a #define Y 1\nY\n"},
+        {"\"a\\\\#define Y 1\nY\n", "\"a\\\\#define Y 1\nY\n"},
+        {"\"a\\\"#define Y 1\nY\n", "\"a\\\"#define Y 1\nY\n"},
+        {"\"a\\#define Y 1\nY\n", "\"a\\#define Y 1\nY\n"},
+        {"'a #define Y 1\nY\n", "'a #define Y 1\nY\n"},
+        {"'a\\\\#define Y 1\nY\n", "'a\\\\#define Y 1\nY\n"},
+        {"'a\\'#define Y 1\nY\n", "'a\\'#define Y 1\nY\n"},
+        {"\"\"\"\nv #define Y 1\n\"\"\"Y\n", "\"\"\"\nv #define Y 1\n\"\"\"Y\n"},
+        {"\"\"\"\n\"\"#define Y 1\n\"\"\"Y\n", "\"\"\"\n\"\"#define Y 1\n\"\"\"Y\n"},
+        {"\"\"\"\n#define Y 1\n\"\"\"#define Y 1\nY\n", "\"\"\"\n#define Y 1\n\"\"\"\n1 /* Y */\n"},
+        // inside a directive line
+        {"#define Z 2 #x\nZ\n", "\n2 #x /* Z */\n"},
+        {"#define Z 2\n#define Y 1\nY Z\n", "\n\n1 /* Y */ 2 /* Z */\n"},
+        {"#define Z 2/*#*/Z\n", "/*#*/2 /* Z */\n"},
+        {"#define Z 2//#\nZ\n", "//#\n2 /* Z */\n"},
+        {"#define Z 2 \\\n#define Y 1\nY Z\n", "\n\nY 2 #define Y 1 /* Z */\n"},
+        {"#define Z 3\\#\nZ\n", "\n3\\# /* Z */\n"},
+    };
+    for (const auto &c : cases) {
+        dir.write("main.c", c.input);
+        for (bool single : {true, false}) {
+            SCOPED_TRACE(shown(c.input) + (single ? " one byte" : " runs"));
+            scanner_single_byte_input = single;
+            job_result r = run({"-DN=1"});
+            EXPECT_EQ(r.result, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(shown(r.output), shown(marker() + text_mode_write(c.expected)));
+        }
+    }
+}
+
 // Identifiers and blank runs far longer than the scanner's buffer come through whole.
 TEST_F(ScannerRuns, LongMatchesComeThroughWhole)
 {
