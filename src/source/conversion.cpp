@@ -58,60 +58,43 @@ bool ascii_word(const byte *p)
     return (word & 0x8080808080808080ull) == 0;
 }
 
-bool forms_character(const byte *s, const byte *end)
+bool forms_character(const byte *s)
 {
-    return s + 1 < end && is_cp932_lead(s[0]) && is_cp932_trail(s[1]);
+    return is_cp932_lead(s[0]) && is_cp932_trail(s[1]);
 }
 
-// Bytes of the internal form of s: what encode writes.
-std::size_t encoded_size(const byte *s, const byte *end)
+// The internal form of the character at s, a byte 0x80 or above followed by
+// at least one more byte (the zero byte after the text at the latest):
+// writes it at w and says how many bytes of s it takes.
+std::size_t encode_high(const byte *s, byte *w, std::size_t &written)
 {
-    std::size_t size = 0;
-    while (s < end) {
-        if (*s < 0x80) {
-            std::size_t n = end - s >= 8 && ascii_word(s) ? 8 : 1;
-            s += n;
-            size += n;
-        } else if (forms_character(s, end)) {
-            size += s[0] >= 0xF0 ? 3 : 2;
-            s += 2;
-        } else {
-            size += 2;
-            ++s;
-        }
+    if (!forms_character(s)) {
+        // Half-width katakana and every byte that forms no character.
+        w[0] = single_escape;
+        w[1] = s[0];
+        written = 2;
+        return 1;
     }
-    return size;
+    byte s1 = s[0], s2 = s[1];
+    if (s1 >= 0xF0) {
+        w[0] = triple_lead;
+        w[1] = static_cast<byte>(0xA1 + 2 * (s1 - 0xF0) + (s2 >= 0x9F));
+        w[2] = static_cast<byte>(0xA0 + tables.cell[s2]);
+        written = 3;
+    } else {
+        w[0] = tables.encode_first[s2 >= 0x9F][s1];
+        w[1] = tables.encode_second[s2];
+        written = 2;
+    }
+    return 2;
 }
 
-// Shift_JIS to the internal form.
-void encode(const byte *s, const byte *end, byte *w)
+// Size of the internal form of the character at s (as for encode_high).
+std::size_t high_form_size(const byte *s)
 {
-    while (s < end) {
-        if (*s < 0x80) {
-            if (end - s >= 8 && ascii_word(s)) {
-                std::memcpy(w, s, 8);
-                s += 8;
-                w += 8;
-            } else {
-                *w++ = *s++;
-            }
-        } else if (forms_character(s, end)) {
-            byte s1 = s[0], s2 = s[1];
-            if (s1 >= 0xF0) {
-                *w++ = triple_lead;
-                *w++ = static_cast<byte>(0xA1 + 2 * (s1 - 0xF0) + (s2 >= 0x9F));
-                *w++ = static_cast<byte>(0xA0 + tables.cell[s2]);
-            } else {
-                *w++ = tables.encode_first[s2 >= 0x9F][s1];
-                *w++ = tables.encode_second[s2];
-            }
-            s += 2;
-        } else {
-            // Half-width katakana and every byte that forms no character.
-            *w++ = single_escape;
-            *w++ = *s++;
-        }
-    }
+    if (!forms_character(s))
+        return 2;
+    return s[0] >= 0xF0 ? 3 : 2;
 }
 
 // The internal form back to Shift_JIS, writing at w while reading at r:
@@ -160,12 +143,50 @@ const byte *bytes(const char *p) { return reinterpret_cast<const byte *>(p); }
 
 }  // namespace
 
+sjis_step sjis_to_euc_step(const char *text, char *out, std::size_t room, bool text_mode, int stop)
+{
+    const byte *s = bytes(text);
+    byte *const w_begin = reinterpret_cast<byte *>(out);
+    byte *w = w_begin;
+    // Counted, not compared with an end pointer: the room may be any size_t.
+    auto left = [&] { return room - static_cast<std::size_t>(w - w_begin); };
+    while (left() > 0) {
+        byte c = *s;
+        if (c < 0x80) {
+            if (c == stop || sjis_text_ended(reinterpret_cast<const char *>(s), text_mode))
+                break;
+            if (text_mode && c == '\r' && s[1] == '\n')
+                ++s;  // the CR of a CR LF goes
+            *w++ = *s++;
+        } else {
+            if (left() < high_form_size(s))
+                break;
+            std::size_t written;
+            s += encode_high(s, w, written);
+            w += written;
+        }
+    }
+    return {static_cast<std::size_t>(s - bytes(text)), static_cast<std::size_t>(w - w_begin)};
+}
+
+sjis_step sjis_to_euc_char(const char *text, char *out, bool text_mode)
+{
+    const byte *s = bytes(text);
+    if (*s >= 0x80) {
+        std::size_t written;
+        std::size_t taken = encode_high(s, reinterpret_cast<byte *>(out), written);
+        return {taken, written};
+    }
+    bool crlf = text_mode && s[0] == '\r' && s[1] == '\n';
+    out[0] = static_cast<char>(s[crlf]);
+    return {crlf ? 2u : 1u, 1};
+}
+
 std::string sjis_to_euc(std::string_view text)
 {
-    text = up_to_zero(text);
-    const byte *begin = bytes(text.data()), *end = begin + text.size();
-    std::string out(encoded_size(begin, end), '\0');
-    encode(begin, end, reinterpret_cast<byte *>(&out[0]));
+    std::string in(up_to_zero(text));  // followed by its zero byte
+    std::string out(2 * in.size(), '\0');  // no byte takes more than two
+    out.resize(sjis_to_euc_step(in.c_str(), &out[0], out.size(), false, -1).written);
     return out;
 }
 
