@@ -58,6 +58,34 @@ bool ascii_word(const byte *p)
     return (word & 0x8080808080808080ull) == 0;
 }
 
+// Sixteen bytes at a time, in whatever vector unit the target has.
+constexpr std::size_t vector_bytes = 16;
+typedef byte byte_vector __attribute__((vector_size(vector_bytes)));
+typedef signed char signed_vector __attribute__((vector_size(vector_bytes)));
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a vector is its lowest");
+
+byte_vector load_vector(const byte *p)
+{
+    byte_vector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Index of the first byte that an ASCII run stops at (0x80 and above, zero,
+// CR, 0x1A, '#'), or vector_bytes when there is none.
+std::size_t first_special(byte_vector v)
+{
+    signed_vector special = ((signed_vector)v < 0) | (v == 0) | (v == '\r') | (v == 0x1A) | (v == '#');
+    std::uint64_t low, high;
+    std::memcpy(&low, &special, 8);
+    std::memcpy(&high, reinterpret_cast<const char *>(&special) + 8, 8);
+    if (low)
+        return static_cast<std::size_t>(__builtin_ctzll(low)) / 8;
+    if (high)
+        return 8 + static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
+    return vector_bytes;
+}
+
 bool forms_character(const byte *s)
 {
     return is_cp932_lead(s[0]) && is_cp932_trail(s[1]);
@@ -143,20 +171,46 @@ const byte *bytes(const char *p) { return reinterpret_cast<const byte *>(p); }
 
 }  // namespace
 
-sjis_step sjis_to_euc_step(const char *text, char *out, std::size_t room, bool text_mode, int stop)
+sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::size_t room, bool text_mode,
+                           int stop)
 {
-    const byte *s = bytes(text);
+    const byte *s = bytes(text), *const s_end = s + size;
     byte *const w_begin = reinterpret_cast<byte *>(out);
     byte *w = w_begin;
     // Counted, not compared with an end pointer: the room may be any size_t.
     auto left = [&] { return room - static_cast<std::size_t>(w - w_begin); };
+
+    // Whole vectors while the text and the room have them: runs of ASCII are
+    // copied as they are, up to the next byte that needs a look of its own.
+    while (left() >= vector_bytes && static_cast<std::size_t>(s_end - s) >= vector_bytes) {
+        byte_vector v = load_vector(s);
+        if (std::size_t run = first_special(v)) {
+            std::memcpy(w, &v, vector_bytes);  // only the run before the first special byte counts
+            s += run;
+            w += run;
+            continue;
+        }
+        byte c = *s;  // with room for any form
+        if (c >= 0x80) {
+            std::size_t written;
+            s += encode_high(s, w, written);
+            w += written;
+        } else if (c == stop || sjis_text_ended(reinterpret_cast<const char *>(s), text_mode)) {
+            break;
+        } else {
+            if (text_mode && c == '\r' && s[1] == '\n')
+                ++s;  // the CR of a CR LF goes
+            *w++ = *s++;
+        }
+    }
+
     while (left() > 0) {
         byte c = *s;
         if (c < 0x80) {
             if (c == stop || sjis_text_ended(reinterpret_cast<const char *>(s), text_mode))
                 break;
             if (text_mode && c == '\r' && s[1] == '\n')
-                ++s;  // the CR of a CR LF goes
+                ++s;
             *w++ = *s++;
         } else {
             if (left() < high_form_size(s))
@@ -186,7 +240,7 @@ std::string sjis_to_euc(std::string_view text)
 {
     std::string in(up_to_zero(text));  // followed by its zero byte
     std::string out(2 * in.size(), '\0');  // no byte takes more than two
-    out.resize(sjis_to_euc_step(in.c_str(), &out[0], out.size(), false, -1).written);
+    out.resize(sjis_to_euc_step(in.c_str(), in.size(), &out[0], out.size(), false, -1).written);
     return out;
 }
 

@@ -43,7 +43,8 @@ std::size_t source_buffer::read_file(char *destination, std::size_t count, int s
     std::memmove(held, held + n, held_count);
     if (n == count)
         return n;
-    sjis_step step = sjis_to_euc_step(next, destination + n, count - n, text_mode, stop);
+    sjis_step step = sjis_to_euc_step(next, static_cast<std::size_t>(end - next), destination + n, count - n,
+                                      text_mode, stop);
     next += step.taken;
     n += step.written;
     if (n == 0 && !sjis_text_ended(next, text_mode) && static_cast<unsigned char>(*next) != stop) {

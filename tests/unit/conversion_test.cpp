@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -160,6 +161,23 @@ TEST(Conversion, LongTextsFollowTheCharacterRules)
     EXPECT_EQ(shown(sjis_to_euc(every_byte)), shown(by_character_rules(every_byte)));
 }
 
+// Every pair and every byte in runs long enough for the conversion's vectors.
+TEST(Conversion, EveryPairInLongRunsFollowsTheCharacterRules)
+{
+    for (int first = 1; first < 256; ++first) {
+        std::string run(21, static_cast<char>(first));
+        ASSERT_EQ(shown(sjis_to_euc(run)), shown(by_character_rules(run))) << std::hex << first;
+        for (int second = 1; second < 256; ++second) {
+            std::string pair{static_cast<char>(first), static_cast<char>(second)};
+            std::string text;
+            for (int i = 0; i < 9; ++i)
+                text += pair;
+            for (const std::string &t : {text, "\x88\x9F" + text, "a" + text + "\xB1"})
+                ASSERT_EQ(shown(sjis_to_euc(t)), shown(by_character_rules(t))) << std::hex << first << " " << second;
+        }
+    }
+}
+
 // A step converts whole characters only, as many as its room takes, and
 // stops before its stop byte and at the end of the text.
 TEST(Conversion, StepsTakeWholeCharacters)
@@ -185,7 +203,7 @@ TEST(Conversion, StepsTakeWholeCharacters)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.room) + (c.text_mode ? " text mode" : "") + " stop " + std::to_string(c.stop));
-        sjis_step step = sjis_to_euc_step(text, out, c.room, c.text_mode, c.stop);
+        sjis_step step = sjis_to_euc_step(text, std::strlen(text), out, c.room, c.text_mode, c.stop);
         EXPECT_EQ(step.taken, c.taken);
         EXPECT_EQ(shown(std::string(out, step.written)), shown(c.written));
     }

@@ -30,11 +30,14 @@ std::unique_ptr<source_buffer> file_buffer(const std::string &raw, bool text_mod
 // before the next one.
 std::string read_in_chunks(source_buffer &buffer, std::size_t chunk, int stop = -1)
 {
+    constexpr std::size_t guard = 8;  // bytes past the room that must stay as they are
     std::string text;
-    std::vector<char> room(chunk + 1, '\x55');
+    std::vector<char> room(chunk + guard, '\x55');
+    auto untouched = [&] { return std::string(room.data() + chunk, guard) == std::string(guard, '\x55'); };
     for (;;) {
         std::size_t n = buffer.read(room.data(), stop < 0 ? chunk : 1);
         EXPECT_LE(n, chunk);
+        EXPECT_TRUE(untouched());
         text.append(room.data(), n);
         if (n == 0)
             return text;
@@ -42,9 +45,10 @@ std::string read_in_chunks(source_buffer &buffer, std::size_t chunk, int stop = 
             continue;
         n = buffer.read(room.data(), chunk - 1, stop);
         EXPECT_LE(n, chunk - 1);
+        EXPECT_EQ(room[chunk - 1], '\x55');
+        EXPECT_TRUE(untouched());
         EXPECT_EQ(std::string(room.data(), n).find(static_cast<char>(stop)), std::string::npos);
         text.append(room.data(), n);
-        EXPECT_EQ(room[chunk], '\x55');  // nothing written past the room
     }
 }
 
@@ -107,6 +111,23 @@ TEST(SourceBuffer, ReadsOfEverySizeGiveTheSameText)
 {
     for (const std::string &base : edge_inputs) {
         for (const std::string &raw : {base, base + base + base, std::string(13, 'p') + base + base}) {
+            std::string expected = expected_text(raw);
+            for (std::size_t chunk = 1; chunk <= 40; ++chunk) {
+                SCOPED_TRACE(shown(raw) + " in reads of " + std::to_string(chunk));
+                EXPECT_EQ(shown(read_in_chunks(*file_buffer(raw), chunk)), shown(expected));
+                EXPECT_EQ(shown(read_in_chunks(*file_buffer(raw), chunk, '#')), shown(expected));
+            }
+        }
+    }
+}
+
+// Every length of ASCII run before every form, in every room: the form
+// after the run is converted only where it fits the room whole.
+TEST(SourceBuffer, FormsAfterRunsOfEveryLengthStayInTheRoom)
+{
+    for (const char *form : {"\x88\x9F", "\xFB\xFC", "\xB1", "\x82", "\r\n", "#"}) {
+        for (std::size_t run = 0; run <= 33; ++run) {
+            std::string raw = std::string(run, 'a') + form + form + "z";
             std::string expected = expected_text(raw);
             for (std::size_t chunk = 1; chunk <= 40; ++chunk) {
                 SCOPED_TRACE(shown(raw) + " in reads of " + std::to_string(chunk));
