@@ -86,6 +86,64 @@ std::size_t first_special(byte_vector v)
     return vector_bytes;
 }
 
+// Eight two-byte characters at a time: the vector seen as eight pairs of
+// lead byte (low half, the first byte) and trail byte (high half).
+typedef std::uint16_t pair_vector __attribute__((vector_size(vector_bytes)));
+
+// All ones in the lanes of v that lie in low-high, zero in the others.
+template <unsigned low, unsigned high, class vector>
+vector in_range(vector v)
+{
+    return (vector)((vector)(v - low) <= high - low);
+}
+
+// Converts the pairs at s that are characters of JIS X 0208 (lead byte
+// 0x81-0x9F or 0xE0-0xEF, then a trail byte) into their two bytes each at w,
+// the arithmetic of encode_high in every lane; writes sixteen bytes and
+// says how many pairs from the first on were such characters.
+std::size_t convert_pairs(const byte *s, byte *w)
+{
+    pair_vector pair;
+    std::memcpy(&pair, s, sizeof pair);
+    pair_vector s1 = pair & 0xFF, s2 = pair >> 8;
+    pair_vector lead = in_range<0x81, 0x9F>(s1) | in_range<0xE0, 0xEF>(s1);
+    pair_vector trail = in_range<0x40, 0x7E>(s2) | in_range<0x80, 0xFC>(s2);
+    pair_vector valid = lead & trail;
+    std::uint64_t low, high;
+    std::memcpy(&low, &valid, 8);
+    std::memcpy(&high, reinterpret_cast<const char *>(&valid) + 8, 8);
+    if (!(low & 0xFFFF))
+        return 0;
+    // Masks are 0xFFFF where true: adding one subtracts 1.
+    pair_vector upper_half = (pair_vector)(s2 >= 0x9F), lower_rows = (pair_vector)(s1 <= 0x9F);
+    pair_vector k = 0x61 + (lower_rows & 0x80) + upper_half;                 // 0xE1 0xE0 0x161 0x160, mod 256
+    pair_vector m = 0x1F - (pair_vector)(s2 >= 0x7F) + (upper_half & 0x5E);  // 0x1F 0x20 0x7E
+    pair_vector first = ((2 * s1 - k) | 0x80) & 0xFF, second = ((s2 - m) | 0x80) & 0xFF;
+    pair_vector converted = first | (second << 8);
+    std::memcpy(w, &converted, sizeof converted);
+    if (~low)
+        return static_cast<std::size_t>(__builtin_ctzll(~low)) / 16;
+    if (~high)
+        return 4 + static_cast<std::size_t>(__builtin_ctzll(~high)) / 16;
+    return 8;
+}
+
+// Converts the half-width katakana among the eight bytes at s, from the
+// first on, into their escaped form (0x8E, byte) at w; writes sixteen bytes
+// and says how many it converted.
+std::size_t convert_katakana(const byte *s, byte *w)
+{
+    typedef byte half_vector __attribute__((vector_size(vector_bytes / 2)));
+    half_vector v;
+    std::memcpy(&v, s, sizeof v);
+    half_vector kana = in_range<0xA1, 0xDF>(v);
+    std::uint64_t is_kana;
+    std::memcpy(&is_kana, &kana, 8);
+    pair_vector escaped = (__builtin_convertvector(v, pair_vector) << 8) | single_escape;
+    std::memcpy(w, &escaped, sizeof escaped);
+    return ~is_kana ? static_cast<std::size_t>(__builtin_ctzll(~is_kana)) / 8 : 8;
+}
+
 bool forms_character(const byte *s)
 {
     return is_cp932_lead(s[0]) && is_cp932_trail(s[1]);
@@ -192,6 +250,17 @@ sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::s
         }
         byte c = *s;  // with room for any form
         if (c >= 0x80) {
+            if (is_halfwidth_katakana(c)) {
+                std::size_t kana = convert_katakana(s, w);
+                s += kana;
+                w += 2 * kana;
+                continue;
+            }
+            if (std::size_t pairs = c < 0xF0 ? convert_pairs(s, w) : 0) {
+                s += 2 * pairs;
+                w += 2 * pairs;
+                continue;
+            }
             std::size_t written;
             s += encode_high(s, w, written);
             w += written;
