@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -317,10 +320,12 @@ private:
     std::string unnamed_link;  // the way to link the unnamed file in
 };
 
-// Memory for the bytes of a file; std::bad_alloc when there is none.
+// Memory for the bytes of a file; std::bad_alloc when there is none. A
+// large block asks for huge pages, so that reading a big file into it takes
+// a fault for every 2 MiB instead of one for every page.
 class file_block {
 public:
-    explicit file_block(std::size_t size) : block(static_cast<char *>(std::malloc(size)))
+    explicit file_block(std::size_t size) : block(allocate(size))
     {
         if (!block)
             throw std::bad_alloc();
@@ -329,6 +334,21 @@ public:
     std::unique_ptr<char[], free_block> release() { return std::move(block); }
 
 private:
+    static char *allocate(std::size_t size)
+    {
+#ifdef MADV_HUGEPAGE
+        constexpr std::size_t huge_page = std::size_t(2) << 20;
+        if (size >= 2 * huge_page && size <= SIZE_MAX - huge_page) {
+            std::size_t rounded = (size + huge_page - 1) / huge_page * huge_page;
+            void *aligned = std::aligned_alloc(huge_page, rounded);
+            if (aligned)
+                ::madvise(aligned, rounded, MADV_HUGEPAGE);  // only advice: failing costs nothing
+            return static_cast<char *>(aligned);
+        }
+#endif
+        return static_cast<char *>(std::malloc(size));
+    }
+
     std::unique_ptr<char[], free_block> block;
 };
 

@@ -32,6 +32,23 @@ TEST(TextFileReading, DeliversTheStoredBytesAndAZeroByte)
     }
 }
 
+// Large files, which are read into memory of another kind, come whole too.
+TEST(TextFileReading, DeliversLargeFilesWhole)
+{
+    scratch_tree dir;
+    byte_source random(5);
+    for (std::size_t size : {(std::size_t(4) << 20) - 1, std::size_t(4) << 20, (std::size_t(9) << 20) + 12345}) {
+        SCOPED_TRACE(size);
+        std::string raw = random.bytes(size);
+        dir.write("big", raw);
+        file_text text;
+        ASSERT_TRUE(read_text_file(dir.file("big").c_str(), text));
+        ASSERT_EQ(text.size, size);
+        EXPECT_TRUE(content(text) == raw);
+        EXPECT_EQ(text.bytes[text.size], '\0');
+    }
+}
+
 // A regular file whose status gives no size still delivers all its bytes.
 TEST(TextFileReading, ReadsPastTheSizeTheStatusGives)
 {
