@@ -239,7 +239,8 @@ sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::s
     auto left = [&] { return room - static_cast<std::size_t>(w - w_begin); };
 
     // Whole vectors while the text and the room have them: runs of ASCII are
-    // copied as they are, up to the next byte that needs a look of its own.
+    // copied as they are, runs of two-byte characters and of half-width
+    // katakana converted eight at a time; other bytes get a look of their own.
     while (left() >= vector_bytes && static_cast<std::size_t>(s_end - s) >= vector_bytes) {
         byte_vector v = load_vector(s);
         if (std::size_t run = first_special(v)) {
