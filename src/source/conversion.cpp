@@ -71,14 +71,14 @@ byte_vector load_vector(const byte *p)
     return v;
 }
 
-// Index of the first byte that an ASCII run stops at (0x80 and above, zero,
-// CR, 0x1A, '#'), or vector_bytes when there is none.
-std::size_t first_special(byte_vector v)
+// Length of the run of plain ASCII that v starts with: up to its first byte
+// 0x80 or above, zero, CR, 0x1A or '#', or all of it.
+std::size_t ascii_run_length(byte_vector v)
 {
-    signed_vector special = ((signed_vector)v < 0) | (v == 0) | (v == '\r') | (v == 0x1A) | (v == '#');
+    signed_vector ends_run = ((signed_vector)v < 0) | (v == 0) | (v == '\r') | (v == 0x1A) | (v == '#');
     std::uint64_t low, high;
-    std::memcpy(&low, &special, 8);
-    std::memcpy(&high, reinterpret_cast<const char *>(&special) + 8, 8);
+    std::memcpy(&low, &ends_run, 8);
+    std::memcpy(&high, reinterpret_cast<const char *>(&ends_run) + 8, 8);
     if (low)
         return static_cast<std::size_t>(__builtin_ctzll(low)) / 8;
     if (high)
@@ -243,8 +243,8 @@ sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::s
     // katakana converted eight at a time; other bytes get a look of their own.
     while (left() >= vector_bytes && static_cast<std::size_t>(s_end - s) >= vector_bytes) {
         byte_vector v = load_vector(s);
-        if (std::size_t run = first_special(v)) {
-            std::memcpy(w, &v, vector_bytes);  // only the run before the first special byte counts
+        if (std::size_t run = ascii_run_length(v)) {
+            std::memcpy(w, &v, vector_bytes);  // only the run counts
             s += run;
             w += run;
             continue;
