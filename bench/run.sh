@@ -1,71 +1,82 @@
 #!/usr/bin/env bash
-# Benchmarks of sjpp against gcc -E -P and mcpp -P, plus its own scaling checks.
+# Benchmarks of sjpp against gcc -E -P and mcpp -P, on generated and on real
+# text, plus its own scaling and memory checks.
 #
-#   bench/run.sh           build, generate inputs into bench/out/, time, print the table
-#   bench/run.sh huge      one run on a file larger than 2 GiB (temporary directory,
-#                          deleted afterwards; needs about 6 GiB of disk and 8 GiB of memory)
+#   bench/run.sh           install what is missing, build, generate inputs into
+#                          bench/out/, time, print the tables, then the >2 GiB run
+#   bench/run.sh huge      only the run on a file larger than 2 GiB (temporary
+#                          directory, deleted afterwards; needs about 6 GiB of disk
+#                          and 8 GiB of memory)
 #
-# Environment: RUNS (timed runs per command, default 10), WARMUP (default 2),
-# SCALE_MB (N of the N / 2N pair, default 16), BENCH_OUT (default bench/out),
-# NO_HYPERFINE=1 (time with bash instead), TMPDIR (where the huge run puts its files).
+# Environment: RUNS (alternating pairs per comparison, default 10), FILE_RUNS
+# (pairs of the 2,000-file loops, default 5), WARMUP (warm-up rounds, default 1),
+# SCALE_MB (N of the N / 2N pair, default 16), HUGE=0 (leave out the >2 GiB run),
+# BENCH_OUT (default bench/out), TMPDIR (where the huge run puts its files).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BENCH=$ROOT/bench
 BUILD=$ROOT/build-bench
 SJPP=$BUILD/host/sjpp
+TOOLS=$BUILD/bench-tools
 GEN=$BENCH/gen_input.py
 OUT=${BENCH_OUT:-$BENCH/out}
 RUNS=${RUNS:-10}
-WARMUP=${WARMUP:-2}
+FILE_RUNS=${FILE_RUNS:-5}
+WARMUP=${WARMUP:-1}
 SCALE_MB=${SCALE_MB:-16}
+HUGE=${HUGE:-1}
 MODE=${1:-all}
+[[ $MODE == all || $MODE == huge ]] || { echo "usage: $0 [huge]" >&2; exit 2; }
 
 # mcpp warns about an unknown encoding under a UTF-8 locale; all tools run in C.
 export LC_ALL=C
 
 log() { printf '%s\n' "$*" >&2; }
 
+# The real texts come from these packages: the dictionaries (EUC-JP) and the
+# C headers of the C library and of the kernel.
+DICT_PACKAGES=(skkdic edict enamdict)
+DICT_SOURCES=(/usr/share/skk/SKK-JISYO.L /usr/share/edict/edict /usr/share/edict/enamdict)
+HEADER_PACKAGES=(libc6-dev linux-libc-dev)
+
+# shellcheck source=scripts/ensure_tools.sh
+. "$ROOT/scripts/ensure_tools.sh"
+ensure_packages cmake ninja-build g++ flex libfl-dev gcc mcpp time python3 \
+    "${DICT_PACKAGES[@]}" "${HEADER_PACKAGES[@]}" >&2
+
 build() {
     if [[ ! -f $BUILD/build.ninja ]]; then
         cmake -G Ninja -B "$BUILD" -S "$ROOT" -DCMAKE_BUILD_TYPE=Release -DSJPP_BUILD_TESTS=OFF >&2
     fi
     ninja -C "$BUILD" >&2
-}
-
-need_gnu_time() {
-    if [[ ! -x /usr/bin/time ]]; then
-        log "installing GNU time for peak memory figures"
-        if [[ $(id -u) -eq 0 ]]; then
-            DEBIAN_FRONTEND=noninteractive apt-get install -y -q time >&2
-        else
-            sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -q time >&2
-        fi
+    mkdir -p "$TOOLS"
+    if [[ ! -x $TOOLS/spawn_each || $BENCH/spawn_each.c -nt $TOOLS/spawn_each ]]; then
+        cc -O2 -Wall -Wextra -o "$TOOLS/spawn_each" "$BENCH/spawn_each.c"
     fi
-}
-
-# Peak resident set size in KiB of one run of the command, output discarded.
-peak_rss() {
-    local err
-    err=$(mktemp)
-    if ! /usr/bin/time -v "$@" >/dev/null 2>"$err"; then
-        log "command failed: $*"; cat "$err" >&2; rm -f "$err"; return 1
+    if [[ ! -x $TOOLS/peak_rss || $BENCH/peak_rss.c -nt $TOOLS/peak_rss ]]; then
+        cc -O2 -Wall -Wextra -o "$TOOLS/peak_rss" "$BENCH/peak_rss.c"
     fi
-    awk -F': *' '/Maximum resident set size/ {print $2}' "$err"
-    rm -f "$err"
+    if [[ ! -x $TOOLS/lib_each || $BENCH/lib_each.c -nt $TOOLS/lib_each ]]; then
+        cc -O2 -Wall -Wextra -I"$ROOT/include" -o "$TOOLS/lib_each" "$BENCH/lib_each.c" \
+            -L"$BUILD" -lsjpp -Wl,-rpath,"$BUILD"
+    fi
 }
 
 # ---------------------------------------------------------------------------
-if [[ $MODE == huge ]]; then
-    build
-    need_gnu_time
+# The >2 GiB run: 144 copies of a 16 MiB c text, through sjpp with -o, under
+# /usr/bin/time -v; the output must be the opening marker and 144 copies of
+# the output for one copy.
+huge_run() {
+    local tmp free_kb repeat size rc verdict osize
     tmp=$(mktemp -d "${TMPDIR:-/tmp}/sjpp-huge.XXXXXX")
     free_kb=$(df -Pk "$tmp" | awk 'NR == 2 {print $4}')
     if (( free_kb < 6 * 1024 * 1024 )); then
-        rmdir "$tmp"; log "less than 6 GiB free in ${TMPDIR:-/tmp}; set TMPDIR"; exit 1
+        rmdir "$tmp"; log "less than 6 GiB free in ${TMPDIR:-/tmp}; set TMPDIR"; return 1
     fi
-    trap 'rm -rf "$tmp"' EXIT
-    log "generating the input in $tmp"
+    # shellcheck disable=SC2064
+    trap "rm -rf '$tmp'" EXIT
+    log "generating the >2 GiB input in $tmp"
     repeat=$(python3 "$GEN" huge "$tmp/huge.c" --chunk-out "$tmp/chunk.c")
     size=$(stat -c %s "$tmp/huge.c")
     log "input: $size bytes ($repeat copies of $(stat -c %s "$tmp/chunk.c") bytes)"
@@ -108,34 +119,43 @@ for line in open(sys.argv[1]):
 clock = v["Elapsed (wall clock) time (h:mm:ss or m:ss)"].split(":")
 wall = sum(float(x) * 60 ** i for i, x in enumerate(reversed(clock)))
 size, osize = int(sys.argv[2]), int(sys.argv[3])
+rss = int(v["Maximum resident set size (kbytes)"]) / 1024
+limit = size / 2**20 + 16
 print()
 print(">2 GiB run: input %d bytes (%.2f GiB), output %d bytes, exit status %s" % (
     size, size / 2**30, osize, sys.argv[4]))
-print("  wall %.2f s (user %s s, sys %s s), %.1f MB/s, peak RSS %.0f MiB" % (
-    wall, v["User time (seconds)"], v["System time (seconds)"], size / 1e6 / wall,
-    int(v["Maximum resident set size (kbytes)"]) / 1024))
+print("  wall %.2f s (user %s s, sys %s s), %.1f MB/s" % (
+    wall, v["User time (seconds)"], v["System time (seconds)"], size / 1e6 / wall))
+print("  peak RSS %.0f MiB with -o; limit input + 16 MiB = %.0f MiB: %s" % (
+    rss, limit, "pass" if rss <= limit else "FAIL"))
 print("  output = marker + %s copies of the output of one copy: %s" % (sys.argv[5], sys.argv[6]))
 EOF
+    rm -rf "$tmp"
+    trap - EXIT
     [[ $verdict == PASS ]]
+}
+
+build
+
+if [[ $MODE == huge ]]; then
+    huge_run
     exit
 fi
 
-[[ $MODE == all ]] || { log "usage: $0 [huge]"; exit 2; }
-
 # ---------------------------------------------------------------------------
-build
 rev=$(git -C "$ROOT" describe --always --dirty 2>/dev/null || echo unknown)
-need_gnu_time
 mkdir -p "$OUT/inputs" "$OUT/results"
 IN=$OUT/inputs
 RES=$OUT/results
-rm -f "$RES"/*
+rm -rf "${RES:?}"/*
 
-# Inputs are generated once and kept until the generator or the sizes change.
-stamp="$(sha256sum "$GEN" | cut -d' ' -f1) scale=$SCALE_MB"
+# Inputs are generated once and kept until the generator, the sizes or the
+# packages of the real texts change.
+versions=$(dpkg-query -W -f='${Package}=${Version} ' "${DICT_PACKAGES[@]}" "${HEADER_PACKAGES[@]}")
+stamp="$(sha256sum "$GEN" | cut -d' ' -f1) scale=$SCALE_MB $versions"
 if [[ ! -f $IN/stamp || $(cat "$IN/stamp") != "$stamp" ]]; then
     log "generating inputs in $IN"
-    rm -f "$IN"/*
+    rm -rf "${IN:?}"/*
     python3 "$GEN" c "$IN/c.c" --size-mb 16 &
     python3 "$GEN" sjis "$IN/sjis.txt" --size-mb 30 &
     python3 "$GEN" c "$IN/scale_1.c" --size-mb "$SCALE_MB" --seed 2 &
@@ -145,139 +165,32 @@ if [[ ! -f $IN/stamp || $(cat "$IN/stamp") != "$stamp" ]]; then
     python3 "$GEN" longident "$IN/long_ident.c" --size-mb 10 &
     python3 "$GEN" quotes "$IN/long_blanks.c" --size-mb 10 &
     python3 "$GEN" c "$IN/lines.c" --size-mb 10 --seed 3 &
+    python3 "$GEN" ident "$IN/ident.c" --size-mb 16 --seed 4 &
+    python3 "$GEN" headers "$IN/headers.c" --packages "${HEADER_PACKAGES[@]}" >"$IN/headers.count" &
+    python3 "$GEN" dict "$IN/dict.txt" --size-mb 29.5 --sources "${DICT_SOURCES[@]}" &
     failed=0
     for job in $(jobs -p); do wait "$job" || failed=1; done
     [[ $failed -eq 0 ]] || { log "input generation failed"; exit 1; }
+    # 2,000 files of at most 8 KiB cut from the identifier-dense text.
+    python3 "$GEN" files "$IN/files" --from "$IN/ident.c" --count 2000 --size-kb 8
     echo "$stamp" >"$IN/stamp"
 fi
 
-# Every tool must accept every input it is timed on.
-check() {
-    local err
-    err=$(mktemp)
-    if ! "$@" >/dev/null 2>"$err"; then
-        log "FAILED (exit status): $*"; head -5 "$err" >&2; rm -f "$err"; exit 1
-    fi
-    rm -f "$err"
-}
+{
+    echo "sjpp $rev (Release), $(date -u '+%Y-%m-%d %H:%M UTC')"
+    echo "machine: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $(nproc) cores," \
+        "$(awk '/^MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo)," \
+        "$(. /etc/os-release && echo "$PRETTY_NAME"), kernel $(uname -r)"
+    echo "$(gcc --version | head -1); mcpp $(dpkg-query -W -f='${Version}' mcpp); every tool single-threaded"
+    echo "joined headers: $(cat "$IN/headers.count") files of ${HEADER_PACKAGES[*]}; $versions"
+    echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo
+} | tee "$RES/summary.txt"
 
-# time_case ID TOOL INPUT COMMAND...: times the command, output to /dev/null, and
-# appends "id tool input bytes mean stddev median min runs" to results/times.tsv.
-time_case() {
-    local id=$1 tool=$2 input=$3
-    shift 3
-    check "$@"
-    local bytes
-    bytes=$(stat -c %s "$input")
-    if [[ -z ${NO_HYPERFINE:-} ]] && command -v hyperfine >/dev/null; then
-        hyperfine -N --style none --warmup "$WARMUP" --runs "$RUNS" \
-            --export-json "$RES/$id.$tool.json" -- "$(printf '%q ' "$@")" >/dev/null 2>&1
-        python3 - "$RES/$id.$tool.json" "$id" "$tool" "$(basename "$input")" "$bytes" >>"$RES/times.tsv" <<'EOF'
-import json, sys
-r = json.load(open(sys.argv[1]))["results"][0]
-t = r["times"]
-print("\t".join(sys.argv[2:6] + ["%.6f" % x for x in (r["mean"], r["stddev"] or 0.0, r["median"], r["min"])] + [str(len(t))]))
-EOF
-    else
-        # Best of N with bash's own timer.
-        local times=() t i
-        local TIMEFORMAT=%R
-        for ((i = 0; i < WARMUP; i++)); do "$@" >/dev/null 2>&1; done
-        for ((i = 0; i < RUNS; i++)); do
-            t=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
-            times+=("$t")
-        done
-        python3 - "$id" "$tool" "$(basename "$input")" "$bytes" "${times[@]}" >>"$RES/times.tsv" <<'EOF'
-import statistics, sys
-t = [float(x) for x in sys.argv[5:]]
-sd = statistics.stdev(t) if len(t) > 1 else 0.0
-print("\t".join(sys.argv[1:5] + ["%.6f" % x for x in (statistics.mean(t), sd, statistics.median(t), min(t))] + [str(len(t))]))
-EOF
-    fi
-    log "  $(tail -1 "$RES/times.tsv" | cut -f1-2,7 | tr '\t' ' ') s (median)"
-}
+python3 "$BENCH/measure.py" --sjpp "$SJPP" --tools "$TOOLS" --inputs "$IN" --results "$RES" \
+    --runs "$RUNS" --file-runs "$FILE_RUNS" --warmup "$WARMUP" | tee -a "$RES/summary.txt"
 
-# mem_case ID TOOL COMMAND...: peak resident set size, one run.
-mem_case() {
-    local id=$1 tool=$2
-    shift 2
-    printf '%s\t%s\t%s\n' "$id" "$tool" "$(peak_rss "$@")" >>"$RES/memory.tsv"
-}
-
-log "timing ($RUNS runs, $WARMUP warm-up runs per command)"
-time_case a gcc   "$IN/c.c"        gcc -E -P "$IN/c.c"
-time_case a mcpp  "$IN/c.c"        mcpp -P "$IN/c.c"
-time_case a sjpp  "$IN/c.c"        "$SJPP" "$IN/c.c"
-time_case b mcpp-sjis "$IN/sjis.txt" mcpp -P -e sjis "$IN/sjis.txt"
-time_case b sjpp  "$IN/sjis.txt"   "$SJPP" "$IN/sjis.txt"
-time_case cN  sjpp "$IN/scale_1.c" "$SJPP" "$IN/scale_1.c"
-time_case c2N sjpp "$IN/scale_2.c" "$SJPP" "$IN/scale_2.c"
-time_case d10    sjpp "$IN/names_10.c"    "$SJPP" "$IN/names_10.c"
-time_case d10000 sjpp "$IN/names_10000.c" "$SJPP" "$IN/names_10000.c"
-time_case e sjpp "$IN/long_ident.c"  "$SJPP" "$IN/long_ident.c"
-time_case f sjpp "$IN/long_blanks.c" "$SJPP" "$IN/long_blanks.c"
-time_case g sjpp "$IN/lines.c"       "$SJPP" "$IN/lines.c"
-
-log "peak memory"
-mem_case a gcc  gcc -E -P "$IN/c.c"
-mem_case a mcpp mcpp -P "$IN/c.c"
-mem_case a sjpp "$SJPP" "$IN/c.c"
-mem_case b mcpp-sjis mcpp -P -e sjis "$IN/sjis.txt"
-mem_case b sjpp "$SJPP" "$IN/sjis.txt"
-mem_case c2N sjpp "$SJPP" "$IN/scale_2.c"
-mem_case e sjpp "$SJPP" "$IN/long_ident.c"
-mem_case f sjpp "$SJPP" "$IN/long_blanks.c"
-mem_case g sjpp "$SJPP" "$IN/lines.c"
-
-printf '\nsjpp %s (%s), %s; %s; %s\n' "$rev" "$(date -r "$BUILD/libsjpp.so" '+built %F %T' 2>/dev/null)" \
-    "$(gcc --version | head -1)" "$(mcpp -v 2>&1 | head -1 | cut -c1-30)" "$(nproc) cores, every tool single-threaded"
-python3 - "$RES/times.tsv" "$RES/memory.tsv" "$SCALE_MB" <<'EOF'
-import sys
-times = {}
-rows = []
-for line in open(sys.argv[1]):
-    f = line.rstrip("\n").split("\t")
-    key = (f[0], f[1])
-    times[key] = dict(input=f[2], bytes=int(f[3]), mean=float(f[4]), sd=float(f[5]),
-                      median=float(f[6]), min=float(f[7]), runs=int(f[8]))
-    rows.append(key)
-mem = {}
-for line in open(sys.argv[2]):
-    i, tool, kb = line.split()
-    mem[(i, tool)] = int(kb)
-
-print()
-print("%-7s %-10s %-16s %8s %18s %9s %9s %9s" % ("case", "tool", "input", "MiB", "mean +- sd (s)", "median", "min", "MB/s"))
-for key in rows:
-    t = times[key]
-    rss = mem.get(key)
-    print("%-7s %-10s %-16s %8.1f %10.4f +- %.4f %9.4f %9.4f %9.1f%s" % (
-        key[0], key[1], t["input"], t["bytes"] / 2**20, t["mean"], t["sd"], t["median"], t["min"],
-        t["bytes"] / 1e6 / t["median"], "   peak RSS %.0f MiB" % (rss / 1024) if rss else ""))
-
-def ratio(a, b, key):
-    return times[a][key] / times[b][key]
-
-n = sys.argv[3]
-# Ratios are taken from the best run of each command (the least disturbed by
-# other load on the machine); the ratio of the medians is shown beside it.
-checks = [
-    ("gcc -E -P / sjpp on (a)", ("a", "gcc"), ("a", "sjpp"), ">=", 2.0),
-    ("mcpp -P / sjpp on (a)", ("a", "mcpp"), ("a", "sjpp"), ">=", 1.5),
-    ("mcpp -P -e sjis / sjpp on (b)", ("b", "mcpp-sjis"), ("b", "sjpp"), ">=", 2.0),
-    ("sjpp %s MiB / %s MiB (c)" % (2 * int(n), n), ("c2N", "sjpp"), ("cN", "sjpp"), "<=", 2.1),
-    ("sjpp 10000 / 10 names (d)", ("d10000", "sjpp"), ("d10", "sjpp"), "<=", 1.2),
-    ("sjpp long identifier / lines (e/g)", ("e", "sjpp"), ("g", "sjpp"), "<=", 2.0),
-    ("sjpp long blanks / lines (f/g)", ("f", "sjpp"), ("g", "sjpp"), "<=", 2.0),
-]
-print()
-print("%-38s %8s %8s   %-8s %s" % ("ratio", "best", "median", "target", "result"))
-failed = 0
-for name, a, b, op, target in checks:
-    value = ratio(a, b, "min")
-    ok = value >= target if op == ">=" else value <= target
-    failed += not ok
-    print("%-38s %8.2f %8.2f   %s %-5.1f %s" % (name, value, ratio(a, b, "median"), op, target, "pass" if ok else "FAIL"))
-print()
-print("%d of %d targets met" % (len(checks) - failed, len(checks)))
-EOF
+if [[ $HUGE != 0 ]]; then
+    huge_run | tee -a "$RES/summary.txt"
+fi
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)" | tee -a "$RES/summary.txt"

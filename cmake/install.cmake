@@ -80,10 +80,10 @@ install(FILES ${PROJECT_BINARY_DIR}/packaging/sjpp.pc
   DESTINATION ${SJPP_INSTALL_PKGCONFIGDIR}
   COMPONENT Development)
 
-# Manual page, with the version filled in.
+# Manual page, with the version filled in now and the installed paths at
+# install time, from the prefix installed into.
 if(NOT WIN32)
-  configure_file(${PROJECT_SOURCE_DIR}/doc/sjpp.1.in ${PROJECT_BINARY_DIR}/packaging/sjpp.1 @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/sjpp.1
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-    COMPONENT Documentation)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/install_man_page.cmake.in
+    ${PROJECT_BINARY_DIR}/packaging/install_man_page.cmake @ONLY)
+  install(SCRIPT ${PROJECT_BINARY_DIR}/packaging/install_man_page.cmake COMPONENT Documentation)
 endif()

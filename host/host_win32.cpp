@@ -31,6 +31,14 @@ int run_library(int argc, char **argv)
 
 }  // namespace
 
+// The C runtime keeps standard error in text mode: each LF comes out as CR LF,
+// as in cpp_main's own lines, which go to the same stream.
+void write_error_text(const std::string &text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 int main(int argc, char **argv)
 {
     int answer = host_own_answer(argc, argv);

@@ -19,6 +19,15 @@ enum : std::uint16_t {
     cp932_lead = 1 << 6,       // first byte of a code page 932 two-byte character
     cp932_trail = 1 << 7,      // second byte of one
     halfwidth_katakana = 1 << 8,
+    // Bytes that can begin no rule of the scanner's start condition but its
+    // one-byte copy rule, so a run of them may be copied as one match. Never
+    // a line feed (lines are counted per match) nor 0x00 (flex's end mark).
+    plain_in_text = 1 << 9,            // INITIAL: none of LF " ' # / and no identifier byte
+    plain_in_block_comment = 1 << 10,  // not LF or *
+    plain_in_line_comment = 1 << 11,   // not LF
+    plain_in_string = 1 << 12,         // not LF, " or backslash
+    plain_in_char = 1 << 13,           // not LF, ' or backslash
+    plain_in_verbatim = 1 << 14,       // not LF; " too, as a run never starts a line
 };
 
 struct table_type {
@@ -51,6 +60,18 @@ constexpr table_type make_table()
             c |= cp932_trail;
         if (b >= 0xA1 && b <= 0xDF)
             c |= halfwidth_katakana;
+        if (b != 0 && b != '\n') {
+            bool starts_identifier = letter || b == '_' || b == '$' || high;
+            if (!starts_identifier && b != '"' && b != '\'' && b != '#' && b != '/')
+                c |= plain_in_text;
+            if (b != '*')
+                c |= plain_in_block_comment;
+            c |= plain_in_line_comment | plain_in_verbatim;
+            if (b != '"' && b != '\\')
+                c |= plain_in_string;
+            if (b != '\'' && b != '\\')
+                c |= plain_in_char;
+        }
         t.bits[b] = c;
     }
     return t;

@@ -14,8 +14,9 @@ code, standard output, standard error and every declared output file are
 compared byte for byte. The last line printed is "N passed, N failed, N
 skipped"; the exit status is 1 when any case failed.
 
-Case files: tests/cases/<group>/<name>.case, one case per file. A case is a
-list of sections; each starts with a header line
+Case files: tests/cases/<group>/<name>.case, one case per file, or a table
+of cases (see `case` below). A case is a list of sections; each starts with a
+header line
 
     === KIND [NAME] [FLAG ...]
 
@@ -39,6 +40,13 @@ Kinds:
     nofile NAME     after the run NAME must not exist.
     check           POSIX shell commands run in the case directory after the
                     run; the case fails unless they exit with status 0.
+    case NAME       starts a row of a table: the file then holds one case for
+                    each `case` section, named <group>/<name>:NAME. A row is
+                    the sections before the first `case` (shared by every
+                    row) and the row's own up to the next `case`; the row's
+                    args, setup, stdout, stderr, result, check and tags
+                    replace the shared ones, its files and output files add
+                    to them. The content of a `case` section is a comment.
     tags            words: `posix-only` (needs a POSIX shell or devices),
                     `as-user-nobody` (the host runs as uid/gid 65534 via
                     setpriv when the runner is root; such a case fails,
@@ -79,8 +87,10 @@ import tempfile
 import threading
 
 ESCAPE = re.compile(rb'\\x\{((?:[0-9A-Fa-f]{2})+)\}')
-NAMED_KINDS = {'file', 'dir', 'outfile', 'nofile'}
-KINDS = NAMED_KINDS | {'args', 'setup', 'stdout', 'stderr', 'result', 'check', 'tags'}
+NAMED_KINDS = {'file', 'dir', 'outfile', 'nofile', 'case'}
+# Kinds a case has at most once.
+SINGLE_KINDS = {'args', 'setup', 'stdout', 'stderr', 'result', 'check', 'tags'}
+KINDS = NAMED_KINDS | SINGLE_KINDS
 FLAGS = {'noeol', 'crlf', 'raw', 'nonempty', 'sh'}
 NOBODY = 65534
 # Set by --utf8-names: how names and arguments in code page 932 reach the host.
@@ -162,6 +172,39 @@ def parse_case(path):
         elif current is not None:
             current.lines.append(line)
     return sections
+
+
+def case_rows(path, sections):
+    """The cases of one case file as (row name or None, sections): the file
+    itself, or one case for each `case` section."""
+    starts = [i for i, sec in enumerate(sections) if sec.kind == 'case']
+    if not starts:
+        return [(None, sections)]
+    shared = sections[:starts[0]]
+    rows = []
+    for n, start in enumerate(starts):
+        own = sections[start + 1:starts[n + 1] if n + 1 < len(starts) else len(sections)]
+        replaced = {sec.kind for sec in own if sec.kind in SINGLE_KINDS}
+        name = sections[start].name.decode('latin-1')
+        if any(name == row for row, _ in rows):
+            raise CaseError('%s:%d: a second case named %s' % (path, sections[start].lineno, name))
+        rows.append((name, [sec for sec in shared if sec.kind not in replaced] + own))
+    return rows
+
+
+def single_sections(path, sections):
+    """The sections of a case that it has at most once, by kind."""
+    one = {}
+    for sec in sections:
+        if sec.kind in SINGLE_KINDS:
+            if sec.kind in one:
+                raise CaseError('%s: more than one %s section' % (path, sec.kind))
+            one[sec.kind] = sec
+    return one
+
+
+def case_tags(one):
+    return set(one['tags'].content().decode('latin-1').split()) if 'tags' in one else set()
 
 
 def show(data, limit=3000):
@@ -389,16 +432,10 @@ class Runner:
                 self.nobody_problem = nobody_cannot_use(needs)
         return self.nobody_problem
 
-    def run_case(self, path):
-        """Returns (status, report): status is 'pass', 'fail' or 'skip'."""
-        sections = parse_case(path)
-        one = {}
-        for sec in sections:
-            if sec.kind in ('args', 'setup', 'stdout', 'stderr', 'result', 'check', 'tags'):
-                if sec.kind in one:
-                    raise CaseError('%s: more than one %s section' % (path, sec.kind))
-                one[sec.kind] = sec
-        tags = set(one['tags'].content().decode('latin-1').split()) if 'tags' in one else set()
+    def run_case(self, sections, one):
+        """Runs one case, given its sections and single_sections() of them.
+        Returns (status, report): status is 'pass', 'fail' or 'skip'."""
+        tags = case_tags(one)
         args = [host_bytes(a) for a in split_args(one['args'].content())] if 'args' in one else []
         result = int(one['result'].content().strip() or b'0') if 'result' in one else 0
 
@@ -504,14 +541,18 @@ def find_cases(case_dir):
     return sorted(found)
 
 
-def case_tags(path):
-    try:
-        for sec in parse_case(path):
-            if sec.kind == 'tags':
-                return set(sec.content().decode('latin-1').split())
-    except CaseError:
-        pass
-    return set()
+def all_cases(case_dir):
+    """(name, path, sections) of every case under case_dir, a row of a table
+    named after its file and row; sections is the CaseError of a file that
+    cannot be read."""
+    for name, path in find_cases(case_dir):
+        try:
+            rows = case_rows(path, parse_case(path))
+        except CaseError as exc:
+            yield name, path, exc
+            continue
+        for row, sections in rows:
+            yield (name if row is None else '%s:%s' % (name, row)), path, sections
 
 
 def main():
@@ -540,18 +581,20 @@ def main():
 
     runner = Runner(host, opts.timeout, opts.keep, opts.verbose)
     passed = failed = skipped = 0
-    for name, path in find_cases(opts.case_dir):
+    for name, path, sections in all_cases(opts.case_dir):
         if opts.filter and opts.filter not in name:
             continue
-        tags = case_tags(path)
-        hit = sorted(tags & set(opts.skip_tag))
-        if hit:
-            skipped += 1
-            if opts.verbose:
-                print('SKIP %s (%s)' % (name, ' '.join(hit)))
-            continue
         try:
-            status, report = runner.run_case(path)
+            if isinstance(sections, CaseError):
+                raise sections
+            one = single_sections(path, sections)
+            hit = sorted(case_tags(one) & set(opts.skip_tag))
+            if hit:
+                skipped += 1
+                if opts.verbose:
+                    print('SKIP %s (%s)' % (name, ' '.join(hit)))
+                continue
+            status, report = runner.run_case(sections, one)
         except Inexpressible as exc:
             status, report = 'skip', str(exc)
         except (CaseError, subprocess.TimeoutExpired, OSError, ValueError) as exc:

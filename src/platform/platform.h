@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -13,10 +14,23 @@ enum class file_kind { missing, regular, directory, other };
 // The runtime's file-status query; links are followed.
 file_kind query_file_kind(const char *path);
 
-// Reads the whole text of a regular file as text-mode reading delivers it
-// (CR LF becomes LF, 0x1A ends the text). False when the path is not a
+struct free_block {
+    void operator()(char *block) const { std::free(block); }
+};
+
+// A regular file's content, read whole to be taken as text: its bytes, then
+// one zero byte. Where the runtime has a text mode, it has read them (CR LF
+// became LF, 0x1A ended the text); elsewhere they are the file's own, and
+// whoever takes the text applies those rules as it goes.
+struct file_text {
+    std::unique_ptr<char[], free_block> bytes;
+    std::size_t size = 0;            // bytes before the added zero byte
+    bool text_mode_applied = false;  // by the runtime, while reading
+};
+
+// Reads the whole content of a regular file. False when the path is not a
 // regular file or cannot be opened or read; never blocks on a FIFO or device.
-bool read_text_file(const char *path, std::string &text);
+bool read_text_file(const char *path, file_text &text);
 
 enum class write_status { ok, cannot_open, cannot_write };
 

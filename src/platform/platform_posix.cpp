@@ -1,6 +1,7 @@
-// POSIX: no text mode in the C runtime, so reading text files and writing
-// standard error translate line ends here (the output comes translated), and
-// backslash characters become '/' where a path meets the file system.
+// POSIX: no text mode in the C runtime, so files are read as stored (the
+// source applies the reading rules as it converts), standard error's line
+// ends are translated here (the output comes translated), and backslash
+// characters become '/' where a path meets the file system.
 #include "platform/platform.h"
 
 #include "byte_class.h"
@@ -9,12 +10,17 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 #include <fcntl.h>
 #include <optional>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,29 +39,6 @@ std::string native_path(const char *path)
         i += length;
     }
     return native;
-}
-
-// Text-mode reading of raw bytes, in place: CR LF -> LF, 0x1A ends the text.
-void translate_read(std::string &text)
-{
-    std::size_t end = text.find('\x1A');
-    if (end != std::string::npos)
-        text.resize(end);
-    std::size_t out = 0, i = 0;
-    while (i < text.size()) {
-        const void *cr = std::memchr(text.data() + i, '\r', text.size() - i);
-        std::size_t stop = cr ? static_cast<std::size_t>(static_cast<const char *>(cr) - text.data()) : text.size();
-        std::memmove(&text[out], text.data() + i, stop - i);
-        out += stop - i;
-        i = stop;
-        if (i < text.size()) {
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;  // the CR of a CR LF goes
-            else
-                text[out++] = text[i++];
-        }
-    }
-    text.resize(out);
 }
 
 // SIGPIPE (a closed pipe or socket) and SIGXFSZ (the file-size limit) end a
@@ -329,6 +312,38 @@ private:
     std::string unnamed_link;  // the way to link the unnamed file in
 };
 
+// Memory for the bytes of a file; std::bad_alloc when there is none. A
+// large block asks for huge pages, so that reading a big file into it takes
+// a fault for every 2 MiB instead of one for every page.
+class file_block {
+public:
+    explicit file_block(std::size_t size) : block(allocate(size))
+    {
+        if (!block)
+            throw std::bad_alloc();
+    }
+    char *data() { return block.get(); }
+    std::unique_ptr<char[], free_block> release() { return std::move(block); }
+
+private:
+    static char *allocate(std::size_t size)
+    {
+#ifdef MADV_HUGEPAGE
+        constexpr std::size_t huge_page = std::size_t(2) << 20;
+        if (size >= 2 * huge_page && size <= SIZE_MAX - huge_page) {
+            std::size_t rounded = (size + huge_page - 1) / huge_page * huge_page;
+            void *aligned = std::aligned_alloc(huge_page, rounded);
+            if (aligned)
+                ::madvise(aligned, rounded, MADV_HUGEPAGE);  // only advice: failing costs nothing
+            return static_cast<char *>(aligned);
+        }
+#endif
+        return static_cast<char *>(std::malloc(size));
+    }
+
+    std::unique_ptr<char[], free_block> block;
+};
+
 }  // namespace
 
 file_kind query_file_kind(const char *path)
@@ -341,39 +356,48 @@ file_kind query_file_kind(const char *path)
     return S_ISREG(st.st_mode) ? file_kind::regular : file_kind::other;
 }
 
-bool read_text_file(const char *path, std::string &text)
+bool read_text_file(const char *path, file_text &text)
 {
-    text.clear();
+    text = file_text{};
     // Non-blocking, so that opening a FIFO never waits for a writer.
     int fd = ::open(native_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    // Closed however this is left: the text's storage may fail to grow.
+    // Closed however this is left: the memory for the text may run out.
     struct closer {
         int fd;
         ~closer() { ::close(fd); }
     } close_at_end{fd};
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        text.reserve(static_cast<std::size_t>(st.st_size));
-        char block[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, block, sizeof block);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                ok = false;
-            if (n <= 0)
-                break;
-            text.append(block, static_cast<std::size_t>(n));
-        }
-    }
-    if (!ok) {
-        text.clear();
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
+    // Room for the size the status gives; the file may still turn out longer.
+    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+    file_block block(capacity);
+    std::size_t size = 0;
+    for (;;) {
+        char probe[4096];
+        bool full = size + 1 == capacity;  // then only a probe tells whether more follows
+        ssize_t n = full ? ::read(fd, probe, sizeof probe) : ::read(fd, block.data() + size, capacity - 1 - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (full) {
+            capacity = 2 * capacity + sizeof probe;
+            file_block larger(capacity);
+            std::memcpy(larger.data(), block.data(), size);
+            std::memcpy(larger.data() + size, probe, static_cast<std::size_t>(n));
+            block = std::move(larger);
+        }
+        size += static_cast<std::size_t>(n);
     }
-    translate_read(text);
+    block.data()[size] = '\0';
+    text.bytes = block.release();
+    text.size = size;
+    text.text_mode_applied = false;
     return true;
 }
 

@@ -7,6 +7,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -105,6 +109,15 @@ std::FILE *create_temporary(const std::string &target, std::string &temporary)
     return nullptr;
 }
 
+// Memory for the bytes of a file; std::bad_alloc when there is none.
+char *allocate_block(std::size_t size)
+{
+    char *block = static_cast<char *>(std::malloc(size));
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
 }  // namespace
 
 file_kind query_file_kind(const char *path)
@@ -115,30 +128,51 @@ file_kind query_file_kind(const char *path)
     return kind_of(st);
 }
 
-bool read_text_file(const char *path, std::string &text)
+bool read_text_file(const char *path, file_text &text)
 {
-    text.clear();
+    text = file_text{};
     // The status comes first: opening a device or a pipe could wait forever.
     if (query_file_kind(path) != file_kind::regular)
         return false;
     std::FILE *stream = std::fopen(path, "r");
     if (!stream)
         return false;
+    // Closed however this is left: the memory for the text may run out.
+    struct closer {
+        std::FILE *stream;
+        ~closer() { std::fclose(stream); }
+    } close_at_end{stream};
     // The entry may have been replaced since the status query.
     struct _stat64 st;
-    bool ok = _fstat64(_fileno(stream), &st) == 0 && kind_of(st) == file_kind::regular;
-    if (ok) {
-        text.reserve(static_cast<std::size_t>(st.st_size));
-        char block[65536];
-        std::size_t n;
-        while ((n = std::fread(block, 1, sizeof block, stream)) > 0)
-            text.append(block, n);
-        ok = !std::ferror(stream);
+    if (_fstat64(_fileno(stream), &st) != 0 || kind_of(st) != file_kind::regular)
+        return false;
+    // Text mode delivers at most the size on disk, unless the file grows meanwhile.
+    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+    std::unique_ptr<char[], free_block> block(allocate_block(capacity));
+    std::size_t size = 0;
+    for (;;) {
+        char probe[4096];
+        bool full = size + 1 == capacity;  // then only a probe tells whether more follows
+        std::size_t n = full ? std::fread(probe, 1, sizeof probe, stream)
+                             : std::fread(block.get() + size, 1, capacity - 1 - size, stream);
+        if (n == 0)
+            break;
+        if (full) {
+            capacity = 2 * capacity + sizeof probe;
+            std::unique_ptr<char[], free_block> larger(allocate_block(capacity));
+            std::memcpy(larger.get(), block.get(), size);
+            std::memcpy(larger.get() + size, probe, n);
+            block = std::move(larger);
+        }
+        size += n;
     }
-    std::fclose(stream);
-    if (!ok)
-        text.clear();
-    return ok;
+    if (std::ferror(stream))
+        return false;
+    block[size] = '\0';
+    text.bytes = std::move(block);
+    text.size = size;
+    text.text_mode_applied = true;
+    return true;
 }
 
 // The open output: the new file beside the target (temporary names it), or a

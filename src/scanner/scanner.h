@@ -15,8 +15,9 @@ int scan_input();
 // kept for the next run, or dropped when a run could not grow it).
 void scanner_reset();
 
-// Feed the scanner one byte per read (the reference behaviour) instead of
-// the largest run that keeps the same behaviour. For tests.
+// Feed the scanner one byte per read and copy one byte per match (the
+// reference behaviour) instead of the largest runs that keep the same
+// behaviour. For tests.
 extern bool scanner_single_byte_input;
 
 // The largest capacity the scanner's buffer may grow to; a match that needs

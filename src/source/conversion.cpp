@@ -58,60 +58,129 @@ bool ascii_word(const byte *p)
     return (word & 0x8080808080808080ull) == 0;
 }
 
-bool forms_character(const byte *s, const byte *end)
+// Sixteen bytes at a time, in whatever vector unit the target has.
+constexpr std::size_t vector_bytes = 16;
+typedef byte byte_vector __attribute__((vector_size(vector_bytes)));
+typedef signed char signed_vector __attribute__((vector_size(vector_bytes)));
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a vector is its lowest");
+
+byte_vector load_vector(const byte *p)
 {
-    return s + 1 < end && is_cp932_lead(s[0]) && is_cp932_trail(s[1]);
+    byte_vector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
-// Bytes of the internal form of s: what encode writes.
-std::size_t encoded_size(const byte *s, const byte *end)
+// Length of the run of plain ASCII that v starts with: up to its first byte
+// 0x80 or above, zero, CR, 0x1A or '#', or all of it.
+std::size_t ascii_run_length(byte_vector v)
 {
-    std::size_t size = 0;
-    while (s < end) {
-        if (*s < 0x80) {
-            std::size_t n = end - s >= 8 && ascii_word(s) ? 8 : 1;
-            s += n;
-            size += n;
-        } else if (forms_character(s, end)) {
-            size += s[0] >= 0xF0 ? 3 : 2;
-            s += 2;
-        } else {
-            size += 2;
-            ++s;
-        }
-    }
-    return size;
+    signed_vector ends_run = ((signed_vector)v < 0) | (v == 0) | (v == '\r') | (v == 0x1A) | (v == '#');
+    std::uint64_t low, high;
+    std::memcpy(&low, &ends_run, 8);
+    std::memcpy(&high, reinterpret_cast<const char *>(&ends_run) + 8, 8);
+    if (low)
+        return static_cast<std::size_t>(__builtin_ctzll(low)) / 8;
+    if (high)
+        return 8 + static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
+    return vector_bytes;
 }
 
-// Shift_JIS to the internal form.
-void encode(const byte *s, const byte *end, byte *w)
+// Eight two-byte characters at a time: the vector seen as eight pairs of
+// lead byte (low half, the first byte) and trail byte (high half).
+typedef std::uint16_t pair_vector __attribute__((vector_size(vector_bytes)));
+
+// All ones in the lanes of v that lie in low-high, zero in the others.
+template <unsigned low, unsigned high, class vector>
+vector in_range(vector v)
 {
-    while (s < end) {
-        if (*s < 0x80) {
-            if (end - s >= 8 && ascii_word(s)) {
-                std::memcpy(w, s, 8);
-                s += 8;
-                w += 8;
-            } else {
-                *w++ = *s++;
-            }
-        } else if (forms_character(s, end)) {
-            byte s1 = s[0], s2 = s[1];
-            if (s1 >= 0xF0) {
-                *w++ = triple_lead;
-                *w++ = static_cast<byte>(0xA1 + 2 * (s1 - 0xF0) + (s2 >= 0x9F));
-                *w++ = static_cast<byte>(0xA0 + tables.cell[s2]);
-            } else {
-                *w++ = tables.encode_first[s2 >= 0x9F][s1];
-                *w++ = tables.encode_second[s2];
-            }
-            s += 2;
-        } else {
-            // Half-width katakana and every byte that forms no character.
-            *w++ = single_escape;
-            *w++ = *s++;
-        }
+    return (vector)((vector)(v - low) <= high - low);
+}
+
+// Converts the pairs at s that are characters of JIS X 0208 (lead byte
+// 0x81-0x9F or 0xE0-0xEF, then a trail byte) into their two bytes each at w,
+// the arithmetic of encode_high in every lane; writes sixteen bytes and
+// says how many pairs from the first on were such characters.
+std::size_t convert_pairs(const byte *s, byte *w)
+{
+    pair_vector pair;
+    std::memcpy(&pair, s, sizeof pair);
+    pair_vector s1 = pair & 0xFF, s2 = pair >> 8;
+    pair_vector lead = in_range<0x81, 0x9F>(s1) | in_range<0xE0, 0xEF>(s1);
+    pair_vector trail = in_range<0x40, 0x7E>(s2) | in_range<0x80, 0xFC>(s2);
+    pair_vector valid = lead & trail;
+    std::uint64_t low, high;
+    std::memcpy(&low, &valid, 8);
+    std::memcpy(&high, reinterpret_cast<const char *>(&valid) + 8, 8);
+    if (!(low & 0xFFFF))
+        return 0;
+    // Masks are 0xFFFF where true: adding one subtracts 1.
+    pair_vector upper_half = (pair_vector)(s2 >= 0x9F), lower_rows = (pair_vector)(s1 <= 0x9F);
+    pair_vector k = 0x61 + (lower_rows & 0x80) + upper_half;                 // 0xE1 0xE0 0x161 0x160, mod 256
+    pair_vector m = 0x1F - (pair_vector)(s2 >= 0x7F) + (upper_half & 0x5E);  // 0x1F 0x20 0x7E
+    pair_vector first = ((2 * s1 - k) | 0x80) & 0xFF, second = ((s2 - m) | 0x80) & 0xFF;
+    pair_vector converted = first | (second << 8);
+    std::memcpy(w, &converted, sizeof converted);
+    if (~low)
+        return static_cast<std::size_t>(__builtin_ctzll(~low)) / 16;
+    if (~high)
+        return 4 + static_cast<std::size_t>(__builtin_ctzll(~high)) / 16;
+    return 8;
+}
+
+// Converts the half-width katakana among the eight bytes at s, from the
+// first on, into their escaped form (0x8E, byte) at w; writes sixteen bytes
+// and says how many it converted.
+std::size_t convert_katakana(const byte *s, byte *w)
+{
+    typedef byte half_vector __attribute__((vector_size(vector_bytes / 2)));
+    half_vector v;
+    std::memcpy(&v, s, sizeof v);
+    half_vector kana = in_range<0xA1, 0xDF>(v);
+    std::uint64_t is_kana;
+    std::memcpy(&is_kana, &kana, 8);
+    pair_vector escaped = (__builtin_convertvector(v, pair_vector) << 8) | single_escape;
+    std::memcpy(w, &escaped, sizeof escaped);
+    return ~is_kana ? static_cast<std::size_t>(__builtin_ctzll(~is_kana)) / 8 : 8;
+}
+
+bool forms_character(const byte *s)
+{
+    return is_cp932_lead(s[0]) && is_cp932_trail(s[1]);
+}
+
+// The internal form of the character at s, a byte 0x80 or above followed by
+// at least one more byte (the zero byte after the text at the latest):
+// writes it at w and says how many bytes of s it takes.
+std::size_t encode_high(const byte *s, byte *w, std::size_t &written)
+{
+    if (!forms_character(s)) {
+        // Half-width katakana and every byte that forms no character.
+        w[0] = single_escape;
+        w[1] = s[0];
+        written = 2;
+        return 1;
     }
+    byte s1 = s[0], s2 = s[1];
+    if (s1 >= 0xF0) {
+        w[0] = triple_lead;
+        w[1] = static_cast<byte>(0xA1 + 2 * (s1 - 0xF0) + (s2 >= 0x9F));
+        w[2] = static_cast<byte>(0xA0 + tables.cell[s2]);
+        written = 3;
+    } else {
+        w[0] = tables.encode_first[s2 >= 0x9F][s1];
+        w[1] = tables.encode_second[s2];
+        written = 2;
+    }
+    return 2;
+}
+
+// Size of the internal form of the character at s (as for encode_high).
+std::size_t high_form_size(const byte *s)
+{
+    if (!forms_character(s))
+        return 2;
+    return s[0] >= 0xF0 ? 3 : 2;
 }
 
 // The Shift_JIS pair of the three-byte form 0x8F f g, or nothing for a
@@ -202,12 +271,88 @@ std::size_t plain_ascii_prefix(const byte *p)
 
 }  // namespace
 
+sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::size_t room, bool text_mode,
+                           int stop)
+{
+    const byte *s = bytes(text), *const s_end = s + size;
+    byte *const w_begin = reinterpret_cast<byte *>(out);
+    byte *w = w_begin;
+    // Counted, not compared with an end pointer: the room may be any size_t.
+    auto left = [&] { return room - static_cast<std::size_t>(w - w_begin); };
+
+    // Whole vectors while the text and the room have them: runs of ASCII are
+    // copied as they are, runs of two-byte characters and of half-width
+    // katakana converted eight at a time; other bytes get a look of their own.
+    while (left() >= vector_bytes && static_cast<std::size_t>(s_end - s) >= vector_bytes) {
+        byte_vector v = load_vector(s);
+        if (std::size_t run = ascii_run_length(v)) {
+            std::memcpy(w, &v, vector_bytes);  // only the run counts
+            s += run;
+            w += run;
+            continue;
+        }
+        byte c = *s;  // with room for any form
+        if (c >= 0x80) {
+            if (is_halfwidth_katakana(c)) {
+                std::size_t kana = convert_katakana(s, w);
+                s += kana;
+                w += 2 * kana;
+                continue;
+            }
+            if (std::size_t pairs = c < 0xF0 ? convert_pairs(s, w) : 0) {
+                s += 2 * pairs;
+                w += 2 * pairs;
+                continue;
+            }
+            std::size_t written;
+            s += encode_high(s, w, written);
+            w += written;
+        } else if (c == stop || sjis_text_ended(reinterpret_cast<const char *>(s), text_mode)) {
+            break;
+        } else {
+            if (text_mode && c == '\r' && s[1] == '\n')
+                ++s;  // the CR of a CR LF goes
+            *w++ = *s++;
+        }
+    }
+
+    while (left() > 0) {
+        byte c = *s;
+        if (c < 0x80) {
+            if (c == stop || sjis_text_ended(reinterpret_cast<const char *>(s), text_mode))
+                break;
+            if (text_mode && c == '\r' && s[1] == '\n')
+                ++s;
+            *w++ = *s++;
+        } else {
+            if (left() < high_form_size(s))
+                break;
+            std::size_t written;
+            s += encode_high(s, w, written);
+            w += written;
+        }
+    }
+    return {static_cast<std::size_t>(s - bytes(text)), static_cast<std::size_t>(w - w_begin)};
+}
+
+sjis_step sjis_to_euc_char(const char *text, char *out, bool text_mode)
+{
+    const byte *s = bytes(text);
+    if (*s >= 0x80) {
+        std::size_t written;
+        std::size_t taken = encode_high(s, reinterpret_cast<byte *>(out), written);
+        return {taken, written};
+    }
+    bool crlf = text_mode && s[0] == '\r' && s[1] == '\n';
+    out[0] = static_cast<char>(s[crlf]);
+    return {crlf ? 2u : 1u, 1};
+}
+
 std::string sjis_to_euc(std::string_view text)
 {
-    text = up_to_zero(text);
-    const byte *begin = bytes(text.data()), *end = begin + text.size();
-    std::string out(encoded_size(begin, end), '\0');
-    encode(begin, end, reinterpret_cast<byte *>(&out[0]));
+    std::string in(up_to_zero(text));  // followed by its zero byte
+    std::string out(2 * in.size(), '\0');  // no byte takes more than two
+    out.resize(sjis_to_euc_step(in.c_str(), in.size(), &out[0], out.size(), false, -1).written);
     return out;
 }
 

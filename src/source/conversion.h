@@ -9,6 +9,32 @@
 // Converts Shift_JIS text (up to its first zero byte) to the internal EUC-JP form.
 std::string sjis_to_euc(std::string_view text);
 
+// The most bytes the internal form of one character takes.
+constexpr std::size_t max_internal_char = 3;
+
+// Shift_JIS text converted a step at a time, as it is read. The text is
+// size bytes followed by a zero byte; it ends at its first zero byte and,
+// with text_mode (text-mode reading still to be done), at its first 0x1A,
+// and then every CR LF is read as one LF (a lone CR stays).
+struct sjis_step {
+    std::size_t taken;    // bytes of the Shift_JIS text used
+    std::size_t written;  // bytes of the internal form written
+};
+// Converts whole characters from text into the room bytes at out, as many as
+// fit, stopping at the end of the text and before the first byte equal to
+// stop (none when stop is negative). A character is never split: one whose
+// form does not fit is left for the next step.
+sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::size_t room, bool text_mode,
+                           int stop);
+// Converts the one character at the start of text (as above, not at its
+// end) into out, which has room for max_internal_char bytes.
+sjis_step sjis_to_euc_char(const char *text, char *out, bool text_mode);
+// Whether text (as above) is at its end.
+inline bool sjis_text_ended(const char *text, bool text_mode)
+{
+    return *text == '\0' || (text_mode && *text == '\x1A');
+}
+
 // Converts internal EUC-JP text (up to its first zero byte) back to Shift_JIS.
 std::string euc_to_sjis(std::string_view text);
 

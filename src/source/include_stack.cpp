@@ -1,13 +1,14 @@
 #include "source/include_stack.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
 
 #include "source/conversion.h"
 #include "source/output_text.h"
 
 long long current_line = 1;
 std::vector<std::unique_ptr<include_frame>> include_stack;
+std::size_t source_read_limit = SIZE_MAX;
 
 include_frame::include_frame(std::unique_ptr<source_buffer> source_, std::string file_name_,
                              long long saved_line_, bool is_file_)
@@ -55,6 +56,7 @@ void push_include_text(const char *text)
 
 std::size_t read_source(char *destination, std::size_t count)
 {
+    count = std::min(count, source_read_limit);
     while (!include_stack.empty()) {
         std::size_t n = include_stack.back()->source->read(destination, count);
         if (n > 0)
@@ -72,18 +74,15 @@ std::size_t read_source_run(char *destination, std::size_t count, char stop)
 {
     if (include_stack.empty())
         return 0;
-    std::string_view rest = include_stack.back()->source->remaining();
-    std::size_t n = std::min(count, rest.size());
-    if (const void *hit = std::memchr(rest.data(), stop, n))
-        n = static_cast<std::size_t>(static_cast<const char *>(hit) - rest.data());
-    return include_stack.back()->source->read(destination, n);
+    return include_stack.back()->source->read(destination, std::min(count, source_read_limit),
+                                              static_cast<unsigned char>(stop));
 }
 
 std::size_t unread_input_size()
 {
     std::size_t size = 0;
     for (const auto &frame : include_stack)
-        size += frame->source->remaining().size();
+        size += frame->source->unread_size();
     return size;
 }
 

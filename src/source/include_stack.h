@@ -45,7 +45,12 @@ std::size_t read_source(char *destination, std::size_t count);
 // Copies up to count bytes from the top frame only, stopping before the first
 // stop byte; never removes a frame.
 std::size_t read_source_run(char *destination, std::size_t count, char stop);
-// Bytes not yet read in all frames on the stack.
+// The most bytes one read hands over, whatever its count (at least 1). Tests
+// lower it so that short inputs meet the edges between reads everywhere.
+extern std::size_t source_read_limit;
+
+// Bytes not yet read in all frames on the stack, as stored: about the size
+// of the input still to come.
 std::size_t unread_input_size();
 
 // The top frame's file name, or the empty text when the stack is empty.

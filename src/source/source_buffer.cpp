@@ -1,34 +1,77 @@
 #include "source/source_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "platform/platform.h"
-#include "source/conversion.h"
-
-source_buffer::source_buffer(std::string converted) : text(std::move(converted))
+source_buffer::source_buffer(std::string converted_) : converted(std::move(converted_))
 {
-    std::size_t zero = text.find('\0');
+    std::size_t zero = converted.find('\0');
     if (zero != std::string::npos)
-        text.resize(zero);
+        converted.resize(zero);
+    next = converted.c_str();
+    end = next + converted.size();
 }
 
-std::size_t source_buffer::read(char *destination, std::size_t count)
+source_buffer::source_buffer(file_text file_) : file(std::move(file_))
 {
-    std::size_t n = std::min(count, text.size() - position);
-    std::memcpy(destination, text.data() + position, n);
-    position += n;
+    next = file.bytes.get();
+    end = next + file.size;
+}
+
+std::size_t source_buffer::read(char *destination, std::size_t count, int stop)
+{
+    return file.bytes ? read_file(destination, count, stop) : read_converted(destination, count, stop);
+}
+
+std::size_t source_buffer::read_converted(char *destination, std::size_t count, int stop)
+{
+    std::size_t n = std::min(count, static_cast<std::size_t>(end - next));
+    if (stop >= 0)
+        if (const void *hit = std::memchr(next, stop, n))
+            n = static_cast<std::size_t>(static_cast<const char *>(hit) - next);
+    std::memcpy(destination, next, n);
+    next += n;
     return n;
 }
+
+std::size_t source_buffer::read_file(char *destination, std::size_t count, int stop)
+{
+    bool text_mode = !file.text_mode_applied;
+    std::size_t n = std::min(count, held_count);
+    std::memcpy(destination, held, n);
+    held_count -= n;
+    std::memmove(held, held + n, held_count);
+    if (n == count)
+        return n;
+    sjis_step step = sjis_to_euc_step(next, static_cast<std::size_t>(end - next), destination + n, count - n,
+                                      text_mode, stop);
+    next += step.taken;
+    n += step.written;
+    if (n == 0 && !sjis_text_ended(next, text_mode) && static_cast<unsigned char>(*next) != stop) {
+        // The next character's form is longer than the room: the rest of it waits here.
+        char form[max_internal_char];
+        step = sjis_to_euc_char(next, form, text_mode);
+        next += step.taken;
+        n = std::min(count, step.written);
+        std::memcpy(destination, form, n);
+        held_count = step.written - n;
+        std::memcpy(held, form + n, held_count);
+    }
+    return n;
+}
+
+std::size_t source_buffer::unread_size() const { return held_count + static_cast<std::size_t>(end - next); }
 
 load_result load_source_file(const char *path, std::unique_ptr<source_buffer> &buffer)
 {
     buffer.reset();
-    std::string raw;
-    if (!read_text_file(path, raw))
+    file_text file;
+    if (!read_text_file(path, file))
         return load_result::cannot_open;
-    if (raw.empty())
+    // Empty as text: no bytes, or a 0x1A first that text-mode reading stops at.
+    if (file.size == 0 || (!file.text_mode_applied && file.bytes[0] == '\x1A'))
         return load_result::empty;
-    buffer = std::make_unique<source_buffer>(sjis_to_euc(raw));
+    buffer = std::make_unique<source_buffer>(std::move(file));
     return load_result::loaded;
 }
 

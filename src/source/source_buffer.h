@@ -1,4 +1,6 @@
-// One source in memory, already converted to EUC-JP, read front to back.
+// One source in memory, read front to back in the internal form (EUC-JP).
+// A file is kept as its Shift_JIS bytes and converted as it is read; text
+// pushed back by the scanner is kept as given.
 #pragma once
 
 #include <cstddef>
@@ -6,26 +8,43 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+#include "source/conversion.h"
+
 class source_buffer {
 public:
+    // Text already in the internal form, cut at its first zero byte.
     explicit source_buffer(std::string converted);
+    // A file's Shift_JIS text, as read_text_file gave it.
+    explicit source_buffer(file_text file);
     virtual ~source_buffer() = default;
+    source_buffer(const source_buffer &) = delete;
+    source_buffer &operator=(const source_buffer &) = delete;
 
-    // Copies up to count bytes to destination; 0 once exhausted.
-    std::size_t read(char *destination, std::size_t count);
-    // The bytes not yet read.
-    std::string_view remaining() const { return std::string_view(text).substr(position); }
-    bool exhausted() const { return position == text.size(); }
+    // Copies up to count bytes to destination, stopping before the first byte
+    // equal to stop (none when negative); 0 once exhausted. The bytes of one
+    // character may be handed over in several reads.
+    std::size_t read(char *destination, std::size_t count, int stop = -1);
+    // The bytes not yet read, as stored: about the size of what is left.
+    std::size_t unread_size() const;
 
 private:
-    std::string text;          // EUC-JP, cut at its first zero byte
-    std::size_t position = 0;  // next byte to hand out
+    std::size_t read_converted(char *destination, std::size_t count, int stop);
+    std::size_t read_file(char *destination, std::size_t count, int stop);
+
+    std::string converted;  // text kept as given; empty for a file
+    file_text file;         // a file's bytes; none for given text
+    const char *next;       // the next byte to copy or to convert
+    const char *end;        // the end of the given text, or the file's added zero byte
+    // The bytes of a character's form that a short read could not take.
+    char held[max_internal_char - 1];
+    std::size_t held_count = 0;
 };
 
 enum class load_result { loaded, cannot_open, empty };
 
-// Loads and converts a Shift_JIS file read in text mode. Only a regular file
-// with some text is loaded; the buffer is left null otherwise.
+// Loads a Shift_JIS file read in text mode. Only a regular file with some
+// text is loaded; the buffer is left null otherwise.
 load_result load_source_file(const char *path, std::unique_ptr<source_buffer> &buffer);
 
 // A converted copy of a short text pushed back in front of the input.

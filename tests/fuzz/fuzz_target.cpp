@@ -1,13 +1,13 @@
 // libFuzzer target: each input becomes a small source tree that cpp_main
-// preprocesses three times (the scanner fed in runs, then one byte at a
+// preprocesses four times (the scanner fed in runs, then one byte at a
 // time with the output written to its file a byte at a time, then in runs
-// again), and every result is checked:
+// again, then in runs cut to a few bytes each), and every result is checked:
 //   - the result is 0 or 1; errors on standard error exactly when it is 1;
 //     nothing ever on standard output (the output goes to -o);
 //   - on 1 the existing output file keeps its bytes; on 0 it holds a
 //     complete output that starts with the input's opening marker and has
 //     CR LF line ends; no temporary file is left beside it;
-//   - all three runs give the same result, output and messages;
+//   - all four runs give the same result, output and messages;
 //   - after each call the run's tables are empty;
 //   - an input without '#', __FILE__, __LINE__, defined names, CR, 0x1A
 //     and zero bytes comes out as itself, line ends made CR LF.
@@ -238,7 +238,7 @@ struct capture {
 
 const char sentinel[] = "output of an earlier run\n";
 
-outcome run_once(std::vector<std::string> args, bool single_byte)
+outcome run_once(std::vector<std::string> args, bool single_byte, std::size_t read_limit = SIZE_MAX)
 {
     put_file(out_file, sentinel);
     std::vector<char *> argv;
@@ -251,12 +251,14 @@ outcome run_once(std::vector<std::string> args, bool single_byte)
     check(::fchdir(work_fd) == 0, "chdir to the tree");
     scanner_single_byte_input = single_byte;
     output_piece_size = single_byte ? 1 : default_output_piece_size;
+    source_read_limit = read_limit;
     capture out(1, capture_out), err(2, capture_err);
     int result = cpp_main(static_cast<int>(args.size()), argv.data());
     err.restore();
     out.restore();
     scanner_single_byte_input = false;
     output_piece_size = default_output_piece_size;
+    source_read_limit = SIZE_MAX;
     check(::chdir(saved_cwd) == 0, "chdir back");
 
     // Every table of the run is empty again.
@@ -358,7 +360,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     outcome first = run_once(args, false);
     outcome bytewise = run_once(args, true);
     outcome again = run_once(args, false);
-    for (const outcome *other : {&bytewise, &again}) {
+    outcome cut = run_once(args, false, 1 + size % 23);  // reads end anywhere in characters and line ends
+    for (const outcome *other : {&bytewise, &again, &cut}) {
         check(other->result == first.result, "the same tree gave another result");
         check(other->output == first.output, "the same tree gave other output");
         check(other->err == first.err, "the same tree gave other messages", first.err + "----\n" + other->err);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and uses it as a user would: the
 # installed sjpp command, a program built with find_package(sjpp), the same
-# program built with pkg-config, and the manual page. Then the installed tree
-# is moved elsewhere and must still work.
+# program built with pkg-config, and the manual page, whose FILES must name the
+# paths under the prefix (also when installed below DESTDIR). Then the
+# installed tree is moved elsewhere and must still work.
 #
 #   install_and_consume.sh --build DIR --version X.Y.Z --bindir D --libdir D
 #       --includedir D --mandir D --cmakedir D --pkgconfigdir D
@@ -100,6 +101,19 @@ check_host() {
     rc=0
     (cd "$work" && "$@" -DCOUNT=3 missing.c -omissing.out >stdout.txt 2>stderr.txt) || rc=$?
     expect_missing_input_failure "$name" "$work" "$rc"
+}
+
+# The paths the manual page's FILES section names for an install into PREFIX.
+#   installed_paths PREFIX
+installed_paths() {
+    printf '%s\n' "$1/$libdir/libsjpp.so.$major" "$1/$includedir/sjpp.h" \
+        "$1/$pkgconfigdir/sjpp.pc" "$1/$cmakedir/"
+}
+
+# The paths in the FILES section of a manual page, one a line.
+#   files_section PAGE
+files_section() {
+    sed -n '/^\.SH FILES/,/^\.SH/s/^\.I //p' "$1"
 }
 
 echo "== install into $prefix"
@@ -229,6 +243,25 @@ if [ -f "$man_page" ]; then
     else
         echo "note: groff not installed, the manual page is not rendered"
     fi
+    installed_paths "$prefix" >"$tmp/expected-files.txt"
+    files_section "$man_page" >"$tmp/man-files.txt"
+    same_bytes "sjpp.1 FILES names the paths under the prefix" "$tmp/expected-files.txt" "$tmp/man-files.txt"
+    while IFS= read -r path; do
+        [ -e "$path" ] || fail "sjpp.1 FILES names $path, which is not installed"
+    done <"$tmp/man-files.txt"
+fi
+
+# Installed with DESTDIR, the page names the prefix, not the staging tree.
+stage=$tmp/stage staged_prefix=/opt/sjpp-staged
+if DESTDIR=$stage "$cmake_cmd" --install "$build" --prefix "$staged_prefix" --component Documentation \
+    >"$tmp/install-staged.log" 2>&1; then
+    installed_paths "$staged_prefix" >"$tmp/expected-staged-files.txt"
+    files_section "$stage$staged_prefix/$mandir/man1/sjpp.1" >"$tmp/man-staged-files.txt" 2>/dev/null || true
+    same_bytes "sjpp.1 installed below DESTDIR names the paths under the prefix" \
+        "$tmp/expected-staged-files.txt" "$tmp/man-staged-files.txt"
+else
+    cat "$tmp/install-staged.log" >&2
+    fail "cmake --install with DESTDIR"
 fi
 
 echo "== installed tree moved elsewhere"

@@ -115,6 +115,105 @@ TEST(Conversion, RoundTripIsLosslessForRandomStrings)
     }
 }
 
+// The internal form by the character rules, one character at a time.
+std::string by_character_rules(const std::string &sjis)
+{
+    auto lead = [](int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
+    auto trail = [](int b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); };
+    std::string out;
+    for (std::size_t i = 0; i < sjis.size() && sjis[i] != '\0';) {
+        int s1 = static_cast<unsigned char>(sjis[i]);
+        int s2 = i + 1 < sjis.size() ? static_cast<unsigned char>(sjis[i + 1]) : 0;
+        if (lead(s1) && trail(s2)) {
+            int row = 2 * (s1 <= 0x9F ? s1 - 0x81 : s1 - 0xC1) + 1 + (s2 >= 0x9F);
+            int cell = s2 >= 0x9F ? s2 - 0x9E : s2 <= 0x7E ? s2 - 0x3F : s2 - 0x40;
+            if (row > 94)
+                out += '\x8F';
+            out += static_cast<char>((row > 94 ? row - 94 : row) + 0xA0);
+            out += static_cast<char>(cell + 0xA0);
+            i += 2;
+        } else {
+            if (s1 >= 0x80)
+                out += '\x8E';
+            out += static_cast<char>(s1);
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Long texts, so that runs of ASCII and of two-byte characters are long too.
+TEST(Conversion, LongTextsFollowTheCharacterRules)
+{
+    byte_source random(4242);
+    const std::string kinds[] = {"\x88\x9F", "\x82\xA0", "\x95\x5C", "\x9F\xFC", "\xE0\x40", "\xEF\x80",
+                                 "\xF0\x9F", "\xFC\xFC", "\xB1", "\x82", "\x80", "\xFF", "\r\n", "#", "\x1A",
+                                 "abcdefgh", "x", "\x81\x7E", "\x81\x7F", "\x81\x9E"};
+    for (int n = 0; n < 300; ++n) {
+        // Mostly one kind at a time, with others between.
+        std::string text;
+        std::size_t main = random.next() % (sizeof kinds / sizeof kinds[0]);
+        while (text.size() < static_cast<std::size_t>(200 + n * 10)) {
+            unsigned r = random.next();
+            text += kinds[r % 4 ? main : r / 4 % (sizeof kinds / sizeof kinds[0])];
+        }
+        ASSERT_EQ(shown(sjis_to_euc(text)), shown(by_character_rules(text))) << n;
+    }
+    std::string every_byte = random.bytes(100000, 1);
+    EXPECT_EQ(shown(sjis_to_euc(every_byte)), shown(by_character_rules(every_byte)));
+}
+
+// Every pair and every byte in runs long enough for the conversion's vectors.
+TEST(Conversion, EveryPairInLongRunsFollowsTheCharacterRules)
+{
+    for (int first = 1; first < 256; ++first) {
+        std::string run(21, static_cast<char>(first));
+        ASSERT_EQ(shown(sjis_to_euc(run)), shown(by_character_rules(run))) << std::hex << first;
+        for (int second = 1; second < 256; ++second) {
+            std::string pair{static_cast<char>(first), static_cast<char>(second)};
+            std::string text;
+            for (int i = 0; i < 9; ++i)
+                text += pair;
+            for (const std::string &t : {text, "\x88\x9F" + text, "a" + text + "\xB1"})
+                ASSERT_EQ(shown(sjis_to_euc(t)), shown(by_character_rules(t))) << std::hex << first << " " << second;
+        }
+    }
+}
+
+// A step converts whole characters only, as many as its room takes, and
+// stops before its stop byte and at the end of the text.
+TEST(Conversion, StepsTakeWholeCharacters)
+{
+    const char *text = "a\x88\x9F\xFB\xFC#\r\nb\x1A" "c";
+    char out[16];
+    struct {
+        std::size_t room;
+        bool text_mode;
+        int stop;
+        std::size_t taken;
+        const char *written;
+    } cases[] = {
+        {1, false, -1, 1, "a"},
+        {2, false, -1, 1, "a"},
+        {3, false, -1, 3, "a\xB0\xA1"},
+        {5, false, -1, 3, "a\xB0\xA1"},
+        {6, false, -1, 5, "a\xB0\xA1\x8F\xB8\xFE"},
+        {16, false, '#', 5, "a\xB0\xA1\x8F\xB8\xFE"},
+        {16, false, -1, 11, "a\xB0\xA1\x8F\xB8\xFE#\r\nb\x1A" "c"},
+        {16, true, -1, 9, "a\xB0\xA1\x8F\xB8\xFE#\nb"},
+        {8, true, -1, 8, "a\xB0\xA1\x8F\xB8\xFE#\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.room) + (c.text_mode ? " text mode" : "") + " stop " + std::to_string(c.stop));
+        sjis_step step = sjis_to_euc_step(text, std::strlen(text), out, c.room, c.text_mode, c.stop);
+        EXPECT_EQ(step.taken, c.taken);
+        EXPECT_EQ(shown(std::string(out, step.written)), shown(c.written));
+    }
+    EXPECT_TRUE(sjis_text_ended(text + 9, true));
+    EXPECT_FALSE(sjis_text_ended(text + 9, false));
+    EXPECT_TRUE(sjis_text_ended(text + 11, false));
+}
+
 TEST(Conversion, NoHighByteBecomesAscii)
 {
     for (int first = 0x80; first < 256; ++first)

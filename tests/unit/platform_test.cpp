@@ -12,30 +12,63 @@
 
 namespace {
 
-TEST(TextModeReading, TranslatesLineEndsAndEndsAtControlZ)
+std::string content(const file_text &text) { return std::string(text.bytes.get(), text.size); }
+
+// Without a text mode in the runtime the bytes come as stored; the source
+// reads them as text (see source_buffer_test).
+TEST(TextFileReading, DeliversTheStoredBytesAndAZeroByte)
 {
     using namespace std::string_literals;
-    struct {
-        std::string raw, text;
-    } cases[] = {
-        {"a\r\nb\r\n", "a\nb\n"},
-        {"a\rb\r", "a\rb\r"},       // a lone CR is kept
-        {"a\r\r\nb", "a\r\nb"},    // only the CR before the LF goes
-        {"ab\x1A" "cd\r\n", "ab"},  // 0x1A ends the text
-        {"\x1A" "abc", ""},
-        {"a\0b"s, "a\0b"s},          // zero bytes are read; loading cuts there
-    };
+    const std::string contents[] = {"a\r\nb\r\n", "a\rb\r", "ab\x1A" "cd\r\n", "\x1A" "abc", "a\0b"s, "x",
+                                    std::string(4096, 'y'), std::string(100000, 'z') + "\r\n"};
     scratch_tree dir;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(shown(c.raw));
-        dir.write("f", c.raw);
-        std::string text;
+    for (const std::string &raw : contents) {
+        SCOPED_TRACE(shown(raw.substr(0, 16)));
+        dir.write("f", raw);
+        file_text text;
         ASSERT_TRUE(read_text_file(dir.file("f").c_str(), text));
-        EXPECT_EQ(shown(text), shown(c.text));
+        EXPECT_EQ(shown(content(text)), shown(raw));
+        EXPECT_EQ(text.bytes[text.size], '\0');
+        EXPECT_FALSE(text.text_mode_applied);
     }
 }
 
-TEST(TextModeReading, RefusesWhatIsNotARegularFile)
+// Large files, which are read into memory of another kind, come whole too.
+TEST(TextFileReading, DeliversLargeFilesWhole)
+{
+    scratch_tree dir;
+    byte_source random(5);
+    for (std::size_t size : {(std::size_t(4) << 20) - 1, std::size_t(4) << 20, (std::size_t(9) << 20) + 12345}) {
+        SCOPED_TRACE(size);
+        std::string raw = random.bytes(size);
+        dir.write("big", raw);
+        file_text text;
+        ASSERT_TRUE(read_text_file(dir.file("big").c_str(), text));
+        ASSERT_EQ(text.size, size);
+        EXPECT_TRUE(content(text) == raw);
+        EXPECT_EQ(text.bytes[text.size], '\0');
+    }
+}
+
+// A regular file whose status gives no size still delivers all its bytes.
+TEST(TextFileReading, ReadsPastTheSizeTheStatusGives)
+{
+    for (const char *path : {"/proc/self/environ", "/proc/self/cmdline"}) {
+        SCOPED_TRACE(path);
+        struct stat st;
+        ASSERT_EQ(::stat(path, &st), 0);
+        ASSERT_TRUE(S_ISREG(st.st_mode));
+        ASSERT_EQ(st.st_size, 0);
+        std::string expected = read_file(path);
+        ASSERT_FALSE(expected.empty());
+        file_text text;
+        ASSERT_TRUE(read_text_file(path, text));
+        EXPECT_EQ(shown(content(text)), shown(expected));
+        EXPECT_EQ(text.bytes[text.size], '\0');
+    }
+}
+
+TEST(TextFileReading, RefusesWhatIsNotARegularFile)
 {
     scratch_tree dir;
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
@@ -43,9 +76,10 @@ TEST(TextModeReading, RefusesWhatIsNotARegularFile)
     for (std::string path : {dir.file("missing"), dir.file("sub"), dir.file("fifo"), std::string("/dev/null"),
                              std::string("/dev/zero"), std::string("")}) {
         SCOPED_TRACE(path);
-        std::string text = "stale";
+        file_text text;
         EXPECT_FALSE(read_text_file(path.c_str(), text));
-        EXPECT_EQ(text, "");
+        EXPECT_EQ(text.bytes, nullptr);
+        EXPECT_EQ(text.size, 0u);
     }
 }
 
@@ -71,11 +105,11 @@ TEST(Paths, BackslashCharactersSeparateOnlyAtTheFileSystem)
     ASSERT_EQ(::mkdir(dir.file(kanji_dir).c_str(), 0700), 0);
     dir.write("sub/f", "in sub");
     dir.write(kanji_dir + "/g", "in kanji dir");
-    std::string text;
+    file_text text;
     ASSERT_TRUE(read_text_file((dir.path() + "\\sub\\f").c_str(), text));
-    EXPECT_EQ(text, "in sub");
+    EXPECT_EQ(content(text), "in sub");
     ASSERT_TRUE(read_text_file((dir.path() + "\\" + kanji_dir + "\\g").c_str(), text));
-    EXPECT_EQ(text, "in kanji dir");
+    EXPECT_EQ(content(text), "in kanji dir");
     EXPECT_EQ(query_file_kind((dir.path() + "\\" + kanji_dir).c_str()), file_kind::directory);
 }
 

@@ -1,16 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "scanner/scanner.h"
+#include "source/include_stack.h"
 #include "sjpp.h"
 #include "support.h"
 
 namespace {
 
+// Where two long texts first differ, with some bytes of each around it; empty when they are the same.
+std::string first_difference(const std::string &a, const std::string &b)
+{
+    if (a == b)
+        return "";
+    std::size_t at = std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first - a.begin();
+    std::size_t from = at < 40 ? 0 : at - 40;
+    return "at byte " + std::to_string(at) + ": " + shown(a.substr(from, 80)) + " against " + shown(b.substr(from, 80));
+}
+
 class ScannerRuns : public ::testing::Test {
 protected:
-    void TearDown() override { scanner_single_byte_input = false; }
+    void TearDown() override
+    {
+        scanner_single_byte_input = false;
+        source_read_limit = SIZE_MAX;
+    }
 
     // Runs one job on main.c in the scratch directory, output to a file.
     job_result run(std::vector<std::string> options = {})
@@ -85,6 +102,142 @@ TEST_F(ScannerRuns, RunsOfInputGiveTheSameBytesAsSingleBytes)
     }
 }
 
+// An included file is a buffer end in every mode, and with single bytes so is
+// every match. A match that no further byte could lengthen is acted on before
+// the next byte is taken, so the included file is left (return marker, line
+// counter) only after its last match's action; a match that could go on is
+// decided after the file is left, so the marker comes first.
+TEST_F(ScannerRuns, LastMatchOfAnIncludedFileIsActedOnBeforeTheFileIsLeft)
+{
+    struct {
+        const char *included;       // the included file, no final line feed unless shown
+        const char *before_marker;  // what it gives before the return marker
+        const char *after_marker;   // then the rest of main.c
+    } cases[] = {
+        // ordinary text
+        {"a;", "a;", "\n1 /* N */ 2 X\n"},
+        {"a\n", "a\n", "\n1 /* N */ 2 X\n"},
+        {"a\"", "a", "\"\n1 /* N */ 2 X\n"},
+        {"a'", "a'", "\n1 /* N */ 2 X\n"},
+        {"a/*", "a/*", "\nN __LINE__ X\n"},
+        {"a//", "a//", "\n1 /* N */ 2 X\n"},
+        {"a#", "a", "#\n1 /* N */ 2 X\n"},
+        {"\"\"\"\n", "\"\"\"\n", "\nN __LINE__ X\n"},
+        {"\"\"\" \t\n", "\"\"\" \t\n", "\nN __LINE__ X\n"},
+        {"a N", "a ", "1 /* N */\n1 /* N */ 2 X\n"},
+        // a directive line
+        {"#define X 1\n", "\n", "\n1 /* N */ 2 1 /* X */\n"},
+        {"#define X 1/*", "/*", "\nN __LINE__ X\n"},
+        {"#define X 1//", "//", "\n1 /* N */ 2 1 /* X */\n"},
+        {"#define X 1\\\n", "\n", "\n1 /* N */ 2 1 /* X */\n"},
+        {"#define X 1;", "", "\n1 /* N */ 2 1; /* X */\n"},
+        {"#define X 1 ", "", "\n1 /* N */ 2 1 /* X */\n"},
+        // block comment
+        {"/* a */", "/* a */", "\n1 /* N */ 2 X\n"},
+        {"/* a\n", "/* a\n", "\nN __LINE__ X\n"},
+        {"/* a;", "/* a;", "\nN __LINE__ X\n"},
+        {"/* a*", "/* a", "*\nN __LINE__ X\n"},
+        // line comment
+        {"// a\n", "// a\n", "\n1 /* N */ 2 X\n"},
+        {"// a;", "// a;", "\n1 /* N */ 2 X\n"},
+        // string literal
+        {"\"a\"", "\"a\"", "\n1 /* N */ 2 X\n"},
+        {"\"a\\\\", "\"a\\\\", "\n1 /* N */ 2 X\n"},
+        {"\"a\\\"", "\"a\\\"", "\n1 /* N */ 2 X\n"},
+        {"\"a\n", "\"a\n", "\n1 /* N */ 2 X\n"},
+        {"\"a;", "\"a;", "\n1 /* N */ 2 X\n"},
+        {"\"a\\", "\"a", "\\\n1 /* N */ 2 X\n"},
+        // character literal
+        {"'a'", "'a'", "\n1 /* N */ 2 X\n"},
+        {"'a\\\\", "'a\\\\", "\n1 /* N */ 2 X\n"},
+        {"'a\\'", "'a\\'", "\n1 /* N */ 2 X\n"},
+        {"'a\n", "'a\n", "\n1 /* N */ 2 X\n"},
+        {"'a;", "'a;", "\n1 /* N */ 2 X\n"},
+        {"'a\\", "'a", "\\\n1 /* N */ 2 X\n"},
+        // verbatim block: three quotes close it only at the start of a line
+        {"\"\"\"\nv\n\"\"\"", "\"\"\"\nv\n\"\"\"", "\n1 /* N */ 2 X\n"},
+        {"\"\"\"\nv\n", "\"\"\"\nv\n", "\nN __LINE__ X\n"},
+        {"\"\"\"\nv;", "\"\"\"\nv;", "\nN __LINE__ X\n"},
+        {"\"\"\"\nv\"", "\"\"\"\nv\"", "\nN __LINE__ X\n"},
+        {"\"\"\"\nv\n\"\"", "\"\"\"\nv\n", "\"\"\nN __LINE__ X\n"},
+        {"\"\"\"\nv\n\"", "\"\"\"\nv\n", "\"\nN __LINE__ X\n"},
+    };
+    dir.write("main.c", "#include \"inc.h\"\nN __LINE__ X\n");
+    for (const auto &c : cases) {
+        dir.write("inc.h", c.included);
+        std::string expected = marker() + opening_marker(dir.path() + "\\inc.h") +
+                               text_mode_write(c.before_marker + std::string("#line 3 \"") + dir.file("main.c") +
+                                               "\"" + c.after_marker);
+        for (bool single : {true, false}) {
+            SCOPED_TRACE(shown(c.included) + (single ? " one byte" : " runs"));
+            scanner_single_byte_input = single;
+            job_result r = run({"-DN=1", "-I" + dir.path()});
+            EXPECT_EQ(r.result, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(shown(r.output), shown(expected));
+        }
+    }
+}
+
+// Input is never delivered past a '#', so in every mode the match before a
+// '#' ends at a buffer end, whatever the start condition, and so does the
+// '#' itself. A directive starts only after the '#' has been acted on, and
+// its line is read one byte at a time: nothing after its terminator is in
+// the buffer when it is dispatched.
+TEST_F(ScannerRuns, MatchesBeforeANumberSignAreActedOnBeforeItIsRead)
+{
+    struct {
+        const char *input;
+        const char *expected;  // after the opening marker
+    } cases[] = {
+        // ordinary text
+        {"a;#define Y 1\nY\n", "a;\n1 /* Y */\n"},
+        {"a\n#define Y 1\nY\n", "a\n\n1 /* Y */\n"},
+        {"\"a\"#define Y 1\nY\n", "\"a\"\n1 /* Y */\n"},
+        {"'a'#define Y 1\nY\n", "'a'\n1 /* Y */\n"},
+        {"__LINE__#define Y 1\nY\n", "1\n1 /* Y */\n"},
+        {"N#define Y 1\nY\n", "1 /* N */\n1 /* Y */\n"},
+        {"a/#define Y 1\nY\n", "a/\n1 /* Y */\n"},
+        {"/* a */#define Y 1\nY\n", "/* a */\n1 /* Y */\n"},
+        {"// a\n#define Y 1\nY\n", "// a\n\n1 /* Y */\n"},
+        {"##define Y 1\nY\n", "##define Y 1\nY\n"},
+        {"#\n#\n#define Y 1\nY#undef Y\nY\n", "#\n#\n\n1 /* Y */\nY\n"},
+        // comments, literals and verbatim blocks hold a '#' as text
+        {"/* a #define Y 1\n*/Y\n", "/* a #define Y 1\n*/Y\n"},
+        {"/* a\n#define Y 1\n*/Y\n", "/* a\n#define Y 1\n*/Y\n"},
+        {"/* a*#define Y 1\n*/Y\n", "/* a*#define Y 1\n*/Y\n"},
+        {"// a #define Y 1\nY\n", "// a #define Y 1\nY\n"},
+        {"\"a #define Y 1\nY\n", "\"a #define Y 1\nY\n"},
+        {"\"a\\\\#define Y 1\nY\n", "\"a\\\\#define Y 1\nY\n"},
+        {"\"a\\\"#define Y 1\nY\n", "\"a\\\"#define Y 1\nY\n"},
+        {"\"a\\#define Y 1\nY\n", "\"a\\#define Y 1\nY\n"},
+        {"'a #define Y 1\nY\n", "'a #define Y 1\nY\n"},
+        {"'a\\\\#define Y 1\nY\n", "'a\\\\#define Y 1\nY\n"},
+        {"'a\\'#define Y 1\nY\n", "'a\\'#define Y 1\nY\n"},
+        {"\"\"\"\nv #define Y 1\n\"\"\"Y\n", "\"\"\"\nv #define Y 1\n\"\"\"Y\n"},
+        {"\"\"\"\n\"\"#define Y 1\n\"\"\"Y\n", "\"\"\"\n\"\"#define Y 1\n\"\"\"Y\n"},
+        {"\"\"\"\n#define Y 1\n\"\"\"#define Y 1\nY\n", "\"\"\"\n#define Y 1\n\"\"\"\n1 /* Y */\n"},
+        // inside a directive line
+        {"#define Z 2 #x\nZ\n", "\n2 #x /* Z */\n"},
+        {"#define Z 2\n#define Y 1\nY Z\n", "\n\n1 /* Y */ 2 /* Z */\n"},
+        {"#define Z 2/*#*/Z\n", "/*#*/2 /* Z */\n"},
+        {"#define Z 2//#\nZ\n", "//#\n2 /* Z */\n"},
+        {"#define Z 2 \\\n#define Y 1\nY Z\n", "\n\nY 2 #define Y 1 /* Z */\n"},
+        {"#define Z 3\\#\nZ\n", "\n3\\# /* Z */\n"},
+    };
+    for (const auto &c : cases) {
+        dir.write("main.c", c.input);
+        for (bool single : {true, false}) {
+            SCOPED_TRACE(shown(c.input) + (single ? " one byte" : " runs"));
+            scanner_single_byte_input = single;
+            job_result r = run({"-DN=1"});
+            EXPECT_EQ(r.result, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(shown(r.output), shown(marker() + text_mode_write(c.expected)));
+        }
+    }
+}
+
 // Identifiers and blank runs far longer than the scanner's buffer come through whole.
 TEST_F(ScannerRuns, LongMatchesComeThroughWhole)
 {
@@ -96,6 +249,78 @@ TEST_F(ScannerRuns, LongMatchesComeThroughWhole)
         EXPECT_EQ(r.result, 0);
         EXPECT_EQ(r.output.size(), marker().size() + text_mode_write(text).size());
         EXPECT_EQ(r.output, marker() + text_mode_write(text));
+    }
+}
+
+// Shift_JIS files whose characters, line ends, 0x1A and zero bytes, and
+// file ends fall on every edge between the hook's reads: each run with reads
+// cut short gives the bytes and messages of the one-byte hook.
+TEST_F(ScannerRuns, EveryReadEdgeGivesTheSameBytesAsSingleBytes)
+{
+    using namespace std::string_literals;
+    dir.write("kanji.h", "\x88\x9F\x82\xA0");                   // ends on a character
+    dir.write("lead.h", "ab\x82");                              // ends on a lone lead byte
+    dir.write("crlf.h", "x\r\n\x95\x5C\r\n");
+    dir.write("ctrlz.h", "in \x88\x9F\x1A" "hidden\r\n#error no\n");
+    dir.write("zero.h", "in \xFB\xFC\0hidden\n#error no\n"s);
+    dir.write("id.h", "\xB1\xB2tail\x88\x9F");                   // an identifier running to the end
+    dir.write("cr.h", "x\r");
+    const std::string inputs[] = {
+        "\x88\x9F\x82\xA0\x95\x5C\x83\x40\r\n\xFB\xFC\xF0\x40\xB1 \x80\xA0\xFD\r\n",
+        "#define J \x88\x9F\x95\x5C\r\nJ \"J\x95\\\" J\r\n#define K \xFB\xFC\x82\r\nK\x82\r\n",
+        "#include \"kanji.h\"\r\nA\r\n#include \"lead.h\"\r\nB\r\n#include \"crlf.h\"\r\n",
+        "#include \"ctrlz.h\"\n#include \"zero.h\"\n#include \"id.h\"\n#include \"cr.h\"\nend",
+        "/* \x88\x9F\r\n */ // \x82\xA0\r\n'\x95\x5C' \"\"\"\r\n\x95\x5C\r\n\"\"\"\r\n",
+        "#if 1 /* \x88\x9F */\r\n\x88\x9F\r\n#else\r\nno\r\n#endif\r\n#bad \x88\x9F\r\n#include \x88\x9F\r\n",
+        "#include \"\x88\x9F.h\"\r\n#undef \x88\x9F\r\n#define \xB1 1\r\n#if \x82\xA0\r\n#endif\r\n",
+        "a\r\r\nb\r\x1A" "c\r\n#error hidden\r\n",
+        "a\x88\x9F\0b\n#error hidden\n"s,
+        "tail \x88\x9F\x82",
+        "x \\\r\ny #define Q \\\r\n\x88\x9F\r\nQ\r\n",
+        "\xB1#define Z \x88\x9F\r\nZ\x82#undef Z\r\nZ\x88\x9F#if Z\r\n\xFB\xFC#endif\r\n",
+    };
+    for (const std::string &input : inputs) {
+        dir.write("main.c", input);
+        scanner_single_byte_input = true;
+        job_result one = run({"-I" + dir.path()});
+        scanner_single_byte_input = false;
+        EXPECT_FALSE(one.output.empty() && one.err.empty());
+        for (std::size_t limit : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 31, 32, 33, 64}) {
+            SCOPED_TRACE(shown(input) + " in reads of at most " + std::to_string(limit));
+            source_read_limit = limit;
+            job_result cut = run({"-I" + dir.path()});
+            EXPECT_EQ(cut.result, one.result);
+            EXPECT_EQ(shown(cut.output), shown(one.output));
+            EXPECT_EQ(cut.err, one.err);
+        }
+        source_read_limit = SIZE_MAX;
+        job_result runs = run({"-I" + dir.path()});
+        EXPECT_EQ(shown(runs.output), shown(one.output));
+        EXPECT_EQ(runs.err, one.err);
+    }
+}
+
+// At the hook's own read size: files of many buffers of mixed text, so that
+// characters and CR LF pairs lie across the edges of the scanner's buffer.
+TEST_F(ScannerRuns, LongShiftJisTextGivesTheSameBytesAsSingleBytes)
+{
+    byte_source random(9);
+    const std::string pieces[] = {"\x88\x9F", "\x82\xA0", "\xFB\xFC", "\xB1", "\x82", "\r\n", "\r", " ",
+                                  "abc", "\x95\x5C", "\x80", "\n", "\"", "/*", "*/", "#define X \x88\x9F\r\n", "X"};
+    for (int file = 0; file < 4; ++file) {
+        std::string raw(static_cast<std::size_t>(file), 'p');
+        while (raw.size() < 100000)
+            raw += pieces[random.next() % (sizeof pieces / sizeof pieces[0])];
+        SCOPED_TRACE(file);
+        dir.write("main.c", raw);
+        scanner_single_byte_input = true;
+        job_result one = run();
+        scanner_single_byte_input = false;
+        job_result runs = run();
+        EXPECT_EQ(runs.result, one.result);
+        EXPECT_EQ(one.err, runs.err);
+        EXPECT_GT(one.output.size(), raw.size() / 2);
+        EXPECT_EQ(first_difference(one.output, runs.output), "");
     }
 }
 

@@ -1,0 +1,5 @@
+/* è„å¿íl */
+#ifndef UTIL_LIMITS_H
+#define UTIL_LIMITS_H
+#define MAX_ITEMS 16
+#endif
