@@ -71,19 +71,30 @@ byte_vector load_vector(const byte *p)
     return v;
 }
 
-// Length of the run of plain ASCII that v starts with: up to its first byte
-// 0x80 or above, zero, CR, 0x1A or '#', or all of it.
-std::size_t ascii_run_length(byte_vector v)
+// Index of the first lane of flags that is set (all ones), or vector_bytes.
+std::size_t first_set_lane(signed_vector flags)
 {
-    signed_vector ends_run = ((signed_vector)v < 0) | (v == 0) | (v == '\r') | (v == 0x1A) | (v == '#');
     std::uint64_t low, high;
-    std::memcpy(&low, &ends_run, 8);
-    std::memcpy(&high, reinterpret_cast<const char *>(&ends_run) + 8, 8);
+    std::memcpy(&low, &flags, 8);
+    std::memcpy(&high, reinterpret_cast<const char *>(&flags) + 8, 8);
     if (low)
         return static_cast<std::size_t>(__builtin_ctzll(low)) / 8;
     if (high)
         return 8 + static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
     return vector_bytes;
+}
+
+// Length of the run of plain ASCII that v starts with: up to its first byte
+// 0x80 or above, zero, CR, 0x1A or '#', or all of it.
+std::size_t ascii_run_length(byte_vector v)
+{
+    return first_set_lane(((signed_vector)v < 0) | (v == 0) | (v == '\r') | (v == 0x1A) | (v == '#'));
+}
+
+// The same on the way out: up to the first byte 0x80 or above, zero or LF.
+std::size_t output_ascii_run_length(byte_vector v)
+{
+    return first_set_lane(((signed_vector)v < 0) | (v == 0) | (v == '\n'));
 }
 
 // Eight two-byte characters at a time: the vector seen as eight pairs of
@@ -234,41 +245,6 @@ byte *decode(const byte *r, const byte *end, byte *w)
 
 const byte *bytes(const char *p) { return reinterpret_cast<const byte *>(p); }
 
-// The bytes of word (eight of the text, in memory order) that are 0x80 or
-// above, zero bytes or line feeds: the high bit of each such byte is set.
-// Exact for every byte (no carry crosses into the next one).
-std::uint64_t special_bytes(std::uint64_t word)
-{
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full, highs = 0x8080808080808080ull;
-    std::uint64_t lf = word ^ 0x0A0A0A0A0A0A0A0Aull;
-    std::uint64_t nonzero = ((word & low7) + low7) | word;
-    std::uint64_t not_lf = ((lf & low7) + low7) | lf;
-    return (word | ~nonzero | ~not_lf) & highs;
-}
-
-// Where the first flagged byte of a word lies in memory order.
-std::size_t first_flagged(std::uint64_t flags)
-{
-    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-        return static_cast<std::size_t>(__builtin_ctzll(flags)) / 8;
-    else
-        return static_cast<std::size_t>(__builtin_clzll(flags)) / 8;
-}
-
-// How many of the sixteen bytes at p, from the first, are plain ASCII: not
-// 0x80 or above, not a zero byte and not a line feed.
-std::size_t plain_ascii_prefix(const byte *p)
-{
-    std::uint64_t first, second;
-    std::memcpy(&first, p, 8);
-    std::memcpy(&second, p + 8, 8);
-    if (std::uint64_t flags = special_bytes(first))
-        return first_flagged(flags);
-    if (std::uint64_t flags = special_bytes(second))
-        return 8 + first_flagged(flags);
-    return 16;
-}
-
 }  // namespace
 
 sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::size_t room, bool text_mode,
@@ -377,9 +353,11 @@ std::size_t output_encoder::encode(const char *text, std::size_t size, bool last
     while (r < end) {
         byte c = *r;
         if (c < 0x80) {
-            std::size_t plain = end - r >= 16 && w_end - w >= 16 ? plain_ascii_prefix(r) : 0;
+            bool whole_vector = end - r >= static_cast<std::ptrdiff_t>(vector_bytes) &&
+                                w_end - w >= static_cast<std::ptrdiff_t>(vector_bytes);
+            std::size_t plain = whole_vector ? output_ascii_run_length(load_vector(r)) : 0;
             if (plain > 0) {
-                std::memcpy(w, r, 16);  // the bytes past the plain ones are written over next
+                std::memcpy(w, r, vector_bytes);  // the bytes past the plain ones are written over next
                 r += plain;
                 w += plain;
             } else if (c == '\n') {
