@@ -72,7 +72,7 @@ void reset_run_state()
     cond_clear();           // open conditionals
     clear_macros();         // definitions, from -D and #define
     include_stack_reset();  // frames an abandoned run left; current_line
-    output_text_reset();    // the output text; emit_enabled
+    output_text_reset();    // the output text; emit_enabled; an unfinished new -o file
     diagnostics_reset();    // error_flag; the error line offset
     scanner_reset();        // directive_text; start condition; unread bytes
 }
