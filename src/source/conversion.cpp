@@ -85,10 +85,10 @@ std::size_t first_set_lane(signed_vector flags)
 }
 
 // Length of the run of plain ASCII that v starts with: up to its first byte
-// 0x80 or above, zero, CR, 0x1A or '#', or all of it.
-std::size_t ascii_run_length(byte_vector v)
+// 0x80 or above, zero, CR, 0x1A or the stop byte, or all of it.
+std::size_t ascii_run_length(byte_vector v, byte stop)
 {
-    return first_set_lane(((signed_vector)v < 0) | (v == 0) | (v == '\r') | (v == 0x1A) | (v == '#'));
+    return first_set_lane(((signed_vector)v < 0) | (v == 0) | (v == '\r') | (v == 0x1A) | (v == stop));
 }
 
 // The same on the way out: up to the first byte 0x80 or above, zero or LF.
@@ -255,13 +255,15 @@ sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::s
     byte *w = w_begin;
     // Counted, not compared with an end pointer: the room may be any size_t.
     auto left = [&] { return room - static_cast<std::size_t>(w - w_begin); };
+    // Without a stop byte, zero stands in: it ends a run anyway.
+    const byte stop_byte = stop >= 0 ? static_cast<byte>(stop) : 0;
 
     // Whole vectors while the text and the room have them: runs of ASCII are
     // copied as they are, runs of two-byte characters and of half-width
     // katakana converted eight at a time; other bytes get a look of their own.
     while (left() >= vector_bytes && static_cast<std::size_t>(s_end - s) >= vector_bytes) {
         byte_vector v = load_vector(s);
-        if (std::size_t run = ascii_run_length(v)) {
+        if (std::size_t run = ascii_run_length(v, stop_byte)) {
             std::memcpy(w, &v, vector_bytes);  // only the run counts
             s += run;
             w += run;

@@ -214,6 +214,25 @@ TEST(Conversion, StepsTakeWholeCharacters)
     EXPECT_TRUE(sjis_text_ended(text + 11, false));
 }
 
+// Any stop byte ends a step, also inside the runs of ASCII taken a vector at
+// a time, at every position of a long run.
+TEST(Conversion, StepsStopAtAnyStopByteInLongRuns)
+{
+    char out[128];
+    for (int stop : {int('#'), int('\n'), int('/'), int('z'), 0x7F}) {
+        for (std::size_t at = 0; at < 48; ++at) {
+            std::string text(64, 'a');
+            text[at] = static_cast<char>(stop);
+            SCOPED_TRACE("stop " + std::to_string(stop) + " at " + std::to_string(at));
+            sjis_step step = sjis_to_euc_step(text.data(), text.size(), out, sizeof out, false, stop);
+            EXPECT_EQ(step.taken, at);
+            EXPECT_EQ(std::string(out, step.written), text.substr(0, at));
+            step = sjis_to_euc_step(text.data(), text.size(), out, sizeof out, false, -1);
+            EXPECT_EQ(step.taken, text.size());
+        }
+    }
+}
+
 TEST(Conversion, NoHighByteBecomesAscii)
 {
     for (int first = 0x80; first < 256; ++first)
