@@ -91,14 +91,9 @@ const std::string &current_file_name()
     return include_stack.empty() ? no_file_name : include_stack.back()->file_name;
 }
 
-void clear_include_stack()
+void include_stack_reset()
 {
     while (!include_stack.empty())
         include_stack.pop_back();
-}
-
-void include_stack_reset()
-{
-    clear_include_stack();
     current_line = 1;
 }

@@ -55,8 +55,6 @@ std::size_t unread_input_size();
 
 // The top frame's file name, or the empty text when the stack is empty.
 const std::string &current_file_name();
-// Destroys every frame; writes no marker.
-void clear_include_stack();
-
-// Puts the stack and current_line back as the library starts: no frame, line 1.
+// Puts the stack and current_line back as the library starts: no frame (each
+// destroyed, top first, writing no marker), line 1.
 void include_stack_reset();
