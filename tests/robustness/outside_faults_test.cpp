@@ -51,17 +51,6 @@ std::string signal_state()
     return state;
 }
 
-int call_cpp_main(const std::vector<std::string> &args)
-{
-    std::vector<std::string> owned{"sjpp"};
-    owned.insert(owned.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (auto &arg : owned)
-        argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    return cpp_main(static_cast<int>(owned.size()), argv.data());
-}
-
 // What a call made in a child process did: how the child ended, what it
 // wrote on standard error, and its signal state before and after the call.
 struct child_outcome {
@@ -85,7 +74,7 @@ child_outcome call_in_child(const scratch_tree &t, const std::vector<std::string
         ::close(err);
         setup();
         std::string before = signal_state();
-        int result = call_cpp_main(args);
+        int result = call_sjpp_uncaptured(args);
         write_file(state_path, before + "\n" + signal_state());
         std::_Exit(result);
     }
@@ -98,15 +87,6 @@ child_outcome call_in_child(const scratch_tree &t, const std::vector<std::string
     ::unlink(err_path.c_str());
     ::unlink(state_path.c_str());
     return outcome;
-}
-
-std::string how_it_ended(int status)
-{
-    if (WIFEXITED(status))
-        return "exit " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status))
-        return std::string("killed by ") + ::strsignal(WTERMSIG(status));
-    return "status " + std::to_string(status);
 }
 
 void set_disposition(int signal, void (*handler)(int))
@@ -419,7 +399,7 @@ TEST(KilledWriter, LeavesNoFileBehind)
         if (pid == 0) {
             int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 2);
-            std::_Exit(call_cpp_main({"-o" + target, t.file("big.c")}));
+            std::_Exit(call_sjpp_uncaptured({"-o" + target, t.file("big.c")}));
         }
         int status = 0;
         for (;;) {

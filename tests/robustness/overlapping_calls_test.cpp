@@ -49,16 +49,6 @@ bool blocked_in_open(pid_t tid)
     return number == SYS_openat;
 }
 
-int call(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "sjpp");
-    std::vector<char *> argv;
-    for (std::string &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return cpp_main(static_cast<int>(args.size()), argv.data());
-}
-
 TEST(OverlappingCalls, RefusedWhileAnotherCallRuns)
 {
     scratch_tree t;
@@ -89,13 +79,13 @@ TEST(OverlappingCalls, RefusedWhileAnotherCallRuns)
     int held_result = -1;
     std::thread held([&] {
         held_tid = static_cast<pid_t>(::syscall(SYS_gettid));
-        held_result = call({"-I" + t.path(), "-o" + t.file("fifo"), t.file("main.c")});
+        held_result = call_sjpp_uncaptured({"-I" + t.path(), "-o" + t.file("fifo"), t.file("main.c")});
     });
     while (held_tid == 0 || !blocked_in_open(held_tid))
         std::this_thread::yield();
 
     // From another thread, and from a handler running on the held thread.
-    int other_result = call({"-DM=5", "-o" + t.file("other.out"), t.file("main.c")});
+    int other_result = call_sjpp_uncaptured({"-DM=5", "-o" + t.file("other.out"), t.file("main.c")});
     ::pthread_kill(held.native_handle(), SIGUSR1);
     while (handler_result == -1)
         std::this_thread::yield();

@@ -206,15 +206,6 @@ TEST_F(StreamedOutput, OutputThatCannotBeMadeGivesWayToTheInputsErrors)
     }
 }
 
-std::string how_it_ended(int status)
-{
-    if (WIFEXITED(status))
-        return "exit " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status))
-        return std::string("killed by ") + ::strsignal(WTERMSIG(status));
-    return "status " + std::to_string(status);
-}
-
 struct child_outcome {
     std::string ended, err;
     std::size_t peak_resident = 0;  // the child's maximum resident size, in bytes
@@ -241,13 +232,7 @@ child_outcome call_in_child(const scratch_tree &t, const std::vector<std::string
         ::close(err);
         ::close(null);
         setup();
-        std::vector<std::string> owned{"sjpp"};
-        owned.insert(owned.end(), args.begin(), args.end());
-        std::vector<char *> argv;
-        for (auto &arg : owned)
-            argv.push_back(&arg[0]);
-        argv.push_back(nullptr);
-        std::_Exit(cpp_main(static_cast<int>(owned.size()), argv.data()));
+        std::_Exit(call_sjpp_uncaptured(args));
     }
     int status = 0;
     struct rusage usage {};

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "sjpp.h"
@@ -103,7 +104,12 @@ private:
     int saved = -1;
 };
 
-int call_with(const std::vector<std::string> &args)
+}  // namespace
+
+void (*before_cpp_main)() = nullptr;
+void (*after_cpp_main)() = nullptr;
+
+int call_sjpp_uncaptured(const std::vector<std::string> &args)
 {
     std::vector<std::string> owned{"sjpp"};
     owned.insert(owned.end(), args.begin(), args.end());
@@ -119,17 +125,21 @@ int call_with(const std::vector<std::string> &args)
     return result;
 }
 
-}  // namespace
-
-void (*before_cpp_main)() = nullptr;
-void (*after_cpp_main)() = nullptr;
+std::string how_it_ended(int status)
+{
+    if (WIFEXITED(status))
+        return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return std::string("killed by ") + ::strsignal(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
 
 call_result call_sjpp(const std::vector<std::string> &args)
 {
     call_result r;
     redirect out(1, std::string(capture_dir()) + "/out");
     redirect err(2, std::string(capture_dir()) + "/err");
-    r.result = call_with(args);
+    r.result = call_sjpp_uncaptured(args);
     r.err = err.finish();
     r.out = out.finish();
     return r;
@@ -149,7 +159,7 @@ call_result call_sjpp_keep_stdout(const std::vector<std::string> &args)
 {
     call_result r;
     redirect err(2, std::string(capture_dir()) + "/err");
-    r.result = call_with(args);
+    r.result = call_sjpp_uncaptured(args);
     r.err = err.finish();
     return r;
 }

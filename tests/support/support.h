@@ -29,6 +29,14 @@ call_result call_sjpp(const std::vector<std::string> &args);
 extern void (*before_cpp_main)();
 extern void (*after_cpp_main)();
 
+// Calls cpp_main as call_sjpp does, with standard output and standard error
+// left as they are.
+int call_sjpp_uncaptured(const std::vector<std::string> &args);
+
+// How a child process ended, from its wait status: "exit N" or "killed by
+// SIGNAL", for failure messages.
+std::string how_it_ended(int status);
+
 // As call_sjpp, with standard output left as it is (for tests that point
 // file descriptor 1 somewhere themselves).
 call_result call_sjpp_keep_stdout(const std::vector<std::string> &args);
