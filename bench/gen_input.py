@@ -145,18 +145,7 @@ class CText:
 
 def write_c(out, size, rng, define_share=0.03):
     gen = CText(rng, define_share)
-    written = 0
-    chunk = []
-    chunk_len = 0
-    while written + chunk_len < size:
-        line = gen.line()
-        chunk.append(line)
-        chunk_len += len(line)
-        if chunk_len >= 1 << 16:
-            out.write("".join(chunk).encode("ascii"))
-            written += chunk_len
-            chunk, chunk_len = [], 0
-    out.write("".join(chunk).encode("ascii"))
+    write_lines(out, size, gen)
     return gen
 
 

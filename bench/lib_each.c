@@ -11,14 +11,8 @@
 #include <string.h>
 #include <time.h>
 
+#include "path_list.h"
 #include "sjpp.h"
-
-static double now(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
 
 static int by_value(const void *a, const void *b)
 {
@@ -32,27 +26,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s LIST\n", argv[0]);
         return 2;
     }
-    FILE *f = fopen(argv[1], "r");
-    if (!f) {
-        perror(argv[1]);
-        return 2;
-    }
-    size_t n = 0, cap = 1024;
-    char **paths = malloc(cap * sizeof *paths);
-    char *line = NULL;
-    size_t len = 0;
-    ssize_t got;
-    while ((got = getline(&line, &len, f)) > 0) {
-        if (line[got - 1] == '\n')
-            line[--got] = '\0';
-        if (got == 0)
-            continue;
-        if (n == cap)
-            paths = realloc(paths, (cap *= 2) * sizeof *paths);
-        paths[n++] = strdup(line);
-    }
-    free(line);
-    fclose(f);
+    size_t n = 0;
+    char **paths = read_list(argv[1], &n);
     if (n == 0) {
         fprintf(stderr, "%s: no paths\n", argv[1]);
         return 2;

@@ -51,13 +51,13 @@ build() {
     fi
     ninja -C "$BUILD" >&2
     mkdir -p "$TOOLS"
-    if [[ ! -x $TOOLS/spawn_each || $BENCH/spawn_each.c -nt $TOOLS/spawn_each ]]; then
+    if [[ ! -x $TOOLS/spawn_each || $BENCH/spawn_each.c -nt $TOOLS/spawn_each || $BENCH/path_list.h -nt $TOOLS/spawn_each ]]; then
         cc -O2 -Wall -Wextra -o "$TOOLS/spawn_each" "$BENCH/spawn_each.c"
     fi
     if [[ ! -x $TOOLS/peak_rss || $BENCH/peak_rss.c -nt $TOOLS/peak_rss ]]; then
         cc -O2 -Wall -Wextra -o "$TOOLS/peak_rss" "$BENCH/peak_rss.c"
     fi
-    if [[ ! -x $TOOLS/lib_each || $BENCH/lib_each.c -nt $TOOLS/lib_each ]]; then
+    if [[ ! -x $TOOLS/lib_each || $BENCH/lib_each.c -nt $TOOLS/lib_each || $BENCH/path_list.h -nt $TOOLS/lib_each ]]; then
         cc -O2 -Wall -Wextra -I"$ROOT/include" -o "$TOOLS/lib_each" "$BENCH/lib_each.c" \
             -L"$BUILD" -lsjpp -Wl,-rpath,"$BUILD"
     fi

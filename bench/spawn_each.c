@@ -18,41 +18,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "path_list.h"
+
 extern char **environ;
-
-static double now(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
-
-static char **read_list(const char *path, size_t *count)
-{
-    FILE *f = fopen(path, "r");
-    if (!f) {
-        perror(path);
-        exit(2);
-    }
-    size_t n = 0, cap = 1024;
-    char **paths = malloc(cap * sizeof *paths);
-    char *line = NULL;
-    size_t len = 0;
-    ssize_t got;
-    while ((got = getline(&line, &len, f)) > 0) {
-        if (line[got - 1] == '\n')
-            line[--got] = '\0';
-        if (got == 0)
-            continue;
-        if (n == cap)
-            paths = realloc(paths, (cap *= 2) * sizeof *paths);
-        paths[n++] = strdup(line);
-    }
-    free(line);
-    fclose(f);
-    *count = n;
-    return paths;
-}
 
 int main(int argc, char **argv)
 {
