@@ -22,15 +22,6 @@ namespace {
 
 const std::string sentinel = "the output of an earlier run\n";
 
-// About a megabyte of output, more than any stream buffer holds.
-std::string large_text()
-{
-    std::string text;
-    for (int i = 0; text.size() < (1u << 20); ++i)
-        text += "line " + std::to_string(i) + " of a long output\n";
-    return text;
-}
-
 // Points standard output at another descriptor for its lifetime.
 class stdout_to {
 public:

@@ -25,15 +25,6 @@ namespace {
 
 const std::string sentinel = "the output of an earlier run\n";
 
-// About a megabyte of output, more than a pipe or a small file-size limit takes.
-std::string large_text()
-{
-    std::string text;
-    for (int i = 0; text.size() < (1u << 20); ++i)
-        text += "line " + std::to_string(i) + " of a long output\n";
-    return text;
-}
-
 // Which of SIGPIPE and SIGXFSZ this thread blocks and has pending.
 std::string signal_state()
 {

@@ -125,6 +125,14 @@ int call_sjpp_uncaptured(const std::vector<std::string> &args)
     return result;
 }
 
+std::string large_text()
+{
+    std::string text;
+    for (int i = 0; text.size() < (1u << 20); ++i)
+        text += "line " + std::to_string(i) + " of a long output\n";
+    return text;
+}
+
 std::string how_it_ended(int status)
 {
     if (WIFEXITED(status))

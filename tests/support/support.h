@@ -33,6 +33,10 @@ extern void (*after_cpp_main)();
 // left as they are.
 int call_sjpp_uncaptured(const std::vector<std::string> &args);
 
+// About a megabyte of numbered lines: more output than a stream buffer, a
+// pipe or a small file-size limit takes.
+std::string large_text();
+
 // How a child process ended, from its wait status: "exit N" or "killed by
 // SIGNAL", for failure messages.
 std::string how_it_ended(int status);
