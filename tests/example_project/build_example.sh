@@ -18,15 +18,7 @@ example=$(cd "$here/../../examples/project" && pwd)
 # shellcheck source=../packaging/checks.sh
 . "$here/../packaging/checks.sh"
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/sjpp-example.XXXXXX")
-cleanup() {
-    if [ "${SJPP_KEEP_TEMP:-}" = 1 ]; then
-        echo "temporary files kept in $tmp"
-    else
-        rm -rf "$tmp"
-    fi
-}
-trap cleanup EXIT
+scratch_dir example
 
 # The build file runs `sjpp` from PATH.
 mkdir "$tmp/bin"

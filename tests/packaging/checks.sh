@@ -1,6 +1,22 @@
-# Sourced by the packaging tests (install_and_consume.sh here and
-# tests/windows/release_zip.sh): counted failures and byte comparisons.
+# Sourced by the packaging tests (install_and_consume.sh here,
+# tests/windows/release_zip.sh and tests/example_project/build_example.sh):
+# a scratch directory, counted failures and byte comparisons.
 failures=0
+
+# Makes the scratch directory $tmp (named after $1), removed on exit unless
+# SJPP_KEEP_TEMP=1 asks to keep it for a look afterwards. A script with more
+# to undo sets its own EXIT trap and calls remove_scratch_dir from it.
+scratch_dir() {
+    tmp=$(mktemp -d "${TMPDIR:-/tmp}/sjpp-$1.XXXXXX")
+    trap remove_scratch_dir EXIT
+}
+remove_scratch_dir() {
+    if [ "${SJPP_KEEP_TEMP:-}" = 1 ]; then
+        echo "temporary files kept in $tmp"
+    else
+        rm -rf "$tmp"
+    fi
+}
 
 fail() {
     echo "FAIL: $*" >&2

@@ -47,15 +47,7 @@ major=${version%%.*}
 # shellcheck source=checks.sh
 . "$here/checks.sh"
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/sjpp-packaging.XXXXXX")
-cleanup() {
-    if [ "${SJPP_KEEP_TEMP:-}" = 1 ]; then
-        echo "temporary files kept in $tmp"
-    else
-        rm -rf "$tmp"
-    fi
-}
-trap cleanup EXIT
+scratch_dir packaging
 
 # Nothing of the caller's set-up may help the installed tree along.
 unset LD_LIBRARY_PATH CMAKE_PREFIX_PATH PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR CPATH LIBRARY_PATH

@@ -34,14 +34,10 @@ die() { echo "release_zip.sh: $*" >&2; exit 1; }
 
 ensure_windows_tools
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/sjpp-windows-zip.XXXXXX")
+scratch_dir windows-zip
 cleanup() {
     wine_stop
-    if [ "${SJPP_KEEP_TEMP:-}" = 1 ]; then
-        echo "temporary files kept in $tmp"
-    else
-        rm -rf "$tmp"
-    fi
+    remove_scratch_dir
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
