@@ -28,6 +28,7 @@ enum : std::uint16_t {
     plain_in_string = 1 << 12,         // not LF, " or backslash
     plain_in_char = 1 << 13,           // not LF, ' or backslash
     plain_in_verbatim = 1 << 14,       // not LF; " too, as a run never starts a line
+    plain_in_directive = 1 << 15,      // not LF, / or backslash (taken into the line, not copied)
 };
 
 struct table_type {
@@ -71,6 +72,8 @@ constexpr table_type make_table()
                 c |= plain_in_string;
             if (b != '\'' && b != '\\')
                 c |= plain_in_char;
+            if (b != '/' && b != '\\')
+                c |= plain_in_directive;
         }
         t.bits[b] = c;
     }

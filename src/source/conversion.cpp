@@ -85,10 +85,11 @@ std::size_t first_set_lane(signed_vector flags)
 }
 
 // Length of the run of plain ASCII that v starts with: up to its first byte
-// 0x80 or above, zero, CR, 0x1A or the stop byte, or all of it.
-std::size_t ascii_run_length(byte_vector v, byte stop)
+// 0x80 or above, zero, CR, 0x1A or stop byte, or all of it.
+std::size_t ascii_run_length(byte_vector v, stop_bytes stops)
 {
-    return first_set_lane(((signed_vector)v < 0) | (v == 0) | (v == '\r') | (v == 0x1A) | (v == stop));
+    return first_set_lane(((signed_vector)v < 0) | (v == 0) | (v == '\r') | (v == 0x1A) | (v == stops.bytes[0]) |
+                          (v == stops.bytes[1]) | (v == stops.bytes[2]));
 }
 
 // The same on the way out: up to the first byte 0x80 or above, zero or LF.
@@ -248,22 +249,20 @@ const byte *bytes(const char *p) { return reinterpret_cast<const byte *>(p); }
 }  // namespace
 
 sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::size_t room, bool text_mode,
-                           int stop)
+                           stop_bytes stops)
 {
     const byte *s = bytes(text), *const s_end = s + size;
     byte *const w_begin = reinterpret_cast<byte *>(out);
     byte *w = w_begin;
     // Counted, not compared with an end pointer: the room may be any size_t.
     auto left = [&] { return room - static_cast<std::size_t>(w - w_begin); };
-    // Without a stop byte, zero stands in: it ends a run anyway.
-    const byte stop_byte = stop >= 0 ? static_cast<byte>(stop) : 0;
 
     // Whole vectors while the text and the room have them: runs of ASCII are
     // copied as they are, runs of two-byte characters and of half-width
     // katakana converted eight at a time; other bytes get a look of their own.
     while (left() >= vector_bytes && static_cast<std::size_t>(s_end - s) >= vector_bytes) {
         byte_vector v = load_vector(s);
-        if (std::size_t run = ascii_run_length(v, stop_byte)) {
+        if (std::size_t run = ascii_run_length(v, stops)) {
             std::memcpy(w, &v, vector_bytes);  // only the run counts
             s += run;
             w += run;
@@ -285,7 +284,8 @@ sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::s
             std::size_t written;
             s += encode_high(s, w, written);
             w += written;
-        } else if (c == stop || sjis_text_ended(reinterpret_cast<const char *>(s), text_mode)) {
+        } else if (sjis_text_ended(reinterpret_cast<const char *>(s), text_mode) ||
+                   sjis_stops_at(reinterpret_cast<const char *>(s), text_mode, stops)) {
             break;
         } else {
             if (text_mode && c == '\r' && s[1] == '\n')
@@ -297,7 +297,8 @@ sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::s
     while (left() > 0) {
         byte c = *s;
         if (c < 0x80) {
-            if (c == stop || sjis_text_ended(reinterpret_cast<const char *>(s), text_mode))
+            if (sjis_text_ended(reinterpret_cast<const char *>(s), text_mode) ||
+                sjis_stops_at(reinterpret_cast<const char *>(s), text_mode, stops))
                 break;
             if (text_mode && c == '\r' && s[1] == '\n')
                 ++s;
@@ -330,7 +331,7 @@ std::string sjis_to_euc(std::string_view text)
 {
     std::string in(up_to_zero(text));  // followed by its zero byte
     std::string out(2 * in.size(), '\0');  // no byte takes more than two
-    out.resize(sjis_to_euc_step(in.c_str(), in.size(), &out[0], out.size(), false, -1).written);
+    out.resize(sjis_to_euc_step(in.c_str(), in.size(), &out[0], out.size(), false).written);
     return out;
 }
 

@@ -20,12 +20,23 @@ struct sjis_step {
     std::size_t taken;    // bytes of the Shift_JIS text used
     std::size_t written;  // bytes of the internal form written
 };
+// Up to three ASCII bytes that a read stops before; a zero marks a place
+// unused (a text ends at its first zero byte anyway).
+struct stop_bytes {
+    constexpr stop_bytes() : bytes{0, 0, 0} {}
+    constexpr explicit stop_bytes(char a, char b = 0, char c = 0)
+        : bytes{static_cast<unsigned char>(a), static_cast<unsigned char>(b), static_cast<unsigned char>(c)}
+    {
+    }
+    constexpr bool has(unsigned char c) const { return c != 0 && (c == bytes[0] || c == bytes[1] || c == bytes[2]); }
+    unsigned char bytes[3];
+};
 // Converts whole characters from text into the room bytes at out, as many as
-// fit, stopping at the end of the text and before the first byte equal to
-// stop (none when stop is negative). A character is never split: one whose
-// form does not fit is left for the next step.
+// fit, stopping at the end of the text and before the first character whose
+// form is a stop byte (a CR LF read as LF counts as its LF). A character is
+// never split: one whose form does not fit is left for the next step.
 sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::size_t room, bool text_mode,
-                           int stop);
+                           stop_bytes stops = {});
 // Converts the one character at the start of text (as above, not at its
 // end) into out, which has room for max_internal_char bytes.
 sjis_step sjis_to_euc_char(const char *text, char *out, bool text_mode);
@@ -33,6 +44,12 @@ sjis_step sjis_to_euc_char(const char *text, char *out, bool text_mode);
 inline bool sjis_text_ended(const char *text, bool text_mode)
 {
     return *text == '\0' || (text_mode && *text == '\x1A');
+}
+// Whether the character at the start of text (as above) reads as a stop byte.
+inline bool sjis_stops_at(const char *text, bool text_mode, stop_bytes stops)
+{
+    bool crlf = text_mode && text[0] == '\r' && text[1] == '\n';
+    return stops.has(static_cast<unsigned char>(text[crlf]));
 }
 
 // Converts internal EUC-JP text (up to its first zero byte) back to Shift_JIS.

@@ -70,12 +70,11 @@ std::size_t read_source(char *destination, std::size_t count)
     return 0;
 }
 
-std::size_t read_source_run(char *destination, std::size_t count, char stop)
+std::size_t read_source_run(char *destination, std::size_t count, stop_bytes stops)
 {
     if (include_stack.empty())
         return 0;
-    return include_stack.back()->source->read(destination, std::min(count, source_read_limit),
-                                              static_cast<unsigned char>(stop));
+    return include_stack.back()->source->read(destination, std::min(count, source_read_limit), stops);
 }
 
 std::size_t unread_input_size()

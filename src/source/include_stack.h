@@ -44,7 +44,7 @@ void push_include_text(const char *text);
 std::size_t read_source(char *destination, std::size_t count);
 // Copies up to count bytes from the top frame only, stopping before the first
 // stop byte; never removes a frame.
-std::size_t read_source_run(char *destination, std::size_t count, char stop);
+std::size_t read_source_run(char *destination, std::size_t count, stop_bytes stops);
 // The most bytes one read hands over, whatever its count (at least 1). Tests
 // lower it so that short inputs meet the edges between reads everywhere.
 extern std::size_t source_read_limit;

@@ -18,23 +18,25 @@ source_buffer::source_buffer(file_text file_) : file(std::move(file_))
     end = next + file.size;
 }
 
-std::size_t source_buffer::read(char *destination, std::size_t count, int stop)
+std::size_t source_buffer::read(char *destination, std::size_t count, stop_bytes stops)
 {
-    return file.bytes ? read_file(destination, count, stop) : read_converted(destination, count, stop);
+    return file.bytes ? read_file(destination, count, stops) : read_converted(destination, count, stops);
 }
 
-std::size_t source_buffer::read_converted(char *destination, std::size_t count, int stop)
+std::size_t source_buffer::read_converted(char *destination, std::size_t count, stop_bytes stops)
 {
     std::size_t n = std::min(count, static_cast<std::size_t>(end - next));
-    if (stop >= 0)
-        if (const void *hit = std::memchr(next, stop, n))
-            n = static_cast<std::size_t>(static_cast<const char *>(hit) - next);
+    for (std::size_t i = 0; i < n; ++i)
+        if (stops.has(static_cast<unsigned char>(next[i]))) {
+            n = i;
+            break;
+        }
     std::memcpy(destination, next, n);
     next += n;
     return n;
 }
 
-std::size_t source_buffer::read_file(char *destination, std::size_t count, int stop)
+std::size_t source_buffer::read_file(char *destination, std::size_t count, stop_bytes stops)
 {
     bool text_mode = !file.text_mode_applied;
     std::size_t n = std::min(count, held_count);
@@ -44,10 +46,10 @@ std::size_t source_buffer::read_file(char *destination, std::size_t count, int s
     if (n == count)
         return n;
     sjis_step step = sjis_to_euc_step(next, static_cast<std::size_t>(end - next), destination + n, count - n,
-                                      text_mode, stop);
+                                      text_mode, stops);
     next += step.taken;
     n += step.written;
-    if (n == 0 && !sjis_text_ended(next, text_mode) && static_cast<unsigned char>(*next) != stop) {
+    if (n == 0 && !sjis_text_ended(next, text_mode) && !sjis_stops_at(next, text_mode, stops)) {
         // The next character's form is longer than the room: the rest of it waits here.
         char form[max_internal_char];
         step = sjis_to_euc_char(next, form, text_mode);

@@ -21,16 +21,16 @@ public:
     source_buffer(const source_buffer &) = delete;
     source_buffer &operator=(const source_buffer &) = delete;
 
-    // Copies up to count bytes to destination, stopping before the first byte
-    // equal to stop (none when negative); 0 once exhausted. The bytes of one
-    // character may be handed over in several reads.
-    std::size_t read(char *destination, std::size_t count, int stop = -1);
+    // Copies up to count bytes to destination, stopping before the first stop
+    // byte; 0 once exhausted or at a stop byte. The bytes of one character may
+    // be handed over in several reads.
+    std::size_t read(char *destination, std::size_t count, stop_bytes stops = {});
     // The bytes not yet read, as stored: about the size of what is left.
     std::size_t unread_size() const;
 
 private:
-    std::size_t read_converted(char *destination, std::size_t count, int stop);
-    std::size_t read_file(char *destination, std::size_t count, int stop);
+    std::size_t read_converted(char *destination, std::size_t count, stop_bytes stops);
+    std::size_t read_file(char *destination, std::size_t count, stop_bytes stops);
 
     std::string converted;  // text kept as given; empty for a file
     file_text file;         // a file's bytes; none for given text

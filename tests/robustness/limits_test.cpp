@@ -128,7 +128,7 @@ TEST_F(Limits, ReadsTakeCountsBeyondAnyInt)
     t.write("m.c", "xy#z");
     reset_run_state();
     ASSERT_EQ(push_include_file(t.file("m.c").c_str()), push_result::pushed);
-    EXPECT_EQ(read_source_run(destination, SIZE_MAX, '#'), 2u);
+    EXPECT_EQ(read_source_run(destination, SIZE_MAX, stop_bytes('#')), 2u);
     EXPECT_EQ(read_source(destination, SIZE_MAX), 2u);
     EXPECT_EQ(std::string(destination, 2), "#z");
     EXPECT_EQ(read_source(destination, SIZE_MAX), 0u);

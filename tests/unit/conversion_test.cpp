@@ -185,27 +185,32 @@ TEST(Conversion, EveryPairInLongRunsFollowsTheCharacterRules)
 TEST(Conversion, StepsTakeWholeCharacters)
 {
     const char *text = "a\x88\x9F\xFB\xFC#\r\nb\x1A" "c";
+    const stop_bytes none, hash('#'), line_end('\n', '/', '\\');
     char out[16];
     struct {
         std::size_t room;
         bool text_mode;
-        int stop;
+        stop_bytes stops;
         std::size_t taken;
         const char *written;
     } cases[] = {
-        {1, false, -1, 1, "a"},
-        {2, false, -1, 1, "a"},
-        {3, false, -1, 3, "a\xB0\xA1"},
-        {5, false, -1, 3, "a\xB0\xA1"},
-        {6, false, -1, 5, "a\xB0\xA1\x8F\xB8\xFE"},
-        {16, false, '#', 5, "a\xB0\xA1\x8F\xB8\xFE"},
-        {16, false, -1, 11, "a\xB0\xA1\x8F\xB8\xFE#\r\nb\x1A" "c"},
-        {16, true, -1, 9, "a\xB0\xA1\x8F\xB8\xFE#\nb"},
-        {8, true, -1, 8, "a\xB0\xA1\x8F\xB8\xFE#\n"},
+        {1, false, none, 1, "a"},
+        {2, false, none, 1, "a"},
+        {3, false, none, 3, "a\xB0\xA1"},
+        {5, false, none, 3, "a\xB0\xA1"},
+        {6, false, none, 5, "a\xB0\xA1\x8F\xB8\xFE"},
+        {16, false, hash, 5, "a\xB0\xA1\x8F\xB8\xFE"},
+        {16, false, none, 11, "a\xB0\xA1\x8F\xB8\xFE#\r\nb\x1A" "c"},
+        {16, true, none, 9, "a\xB0\xA1\x8F\xB8\xFE#\nb"},
+        {8, true, none, 8, "a\xB0\xA1\x8F\xB8\xFE#\n"},
+        // A CR LF read as LF stops where its LF would; a lone CR is a byte of its own.
+        {16, true, line_end, 6, "a\xB0\xA1\x8F\xB8\xFE#"},
+        {16, false, line_end, 7, "a\xB0\xA1\x8F\xB8\xFE#\r"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::to_string(c.room) + (c.text_mode ? " text mode" : "") + " stop " + std::to_string(c.stop));
-        sjis_step step = sjis_to_euc_step(text, std::strlen(text), out, c.room, c.text_mode, c.stop);
+        SCOPED_TRACE(std::to_string(c.room) + (c.text_mode ? " text mode" : "") + " stops " +
+                     shown(std::string(reinterpret_cast<const char *>(c.stops.bytes), 3)));
+        sjis_step step = sjis_to_euc_step(text, std::strlen(text), out, c.room, c.text_mode, c.stops);
         EXPECT_EQ(step.taken, c.taken);
         EXPECT_EQ(shown(std::string(out, step.written)), shown(c.written));
     }
@@ -214,21 +219,26 @@ TEST(Conversion, StepsTakeWholeCharacters)
     EXPECT_TRUE(sjis_text_ended(text + 11, false));
 }
 
-// Any stop byte ends a step, also inside the runs of ASCII taken a vector at
-// a time, at every position of a long run.
+// Each stop byte of a set ends a step, also inside the runs of ASCII taken a
+// vector at a time, at every position of a long run.
 TEST(Conversion, StepsStopAtAnyStopByteInLongRuns)
 {
     char out[128];
-    for (int stop : {int('#'), int('\n'), int('/'), int('z'), 0x7F}) {
-        for (std::size_t at = 0; at < 48; ++at) {
-            std::string text(64, 'a');
-            text[at] = static_cast<char>(stop);
-            SCOPED_TRACE("stop " + std::to_string(stop) + " at " + std::to_string(at));
-            sjis_step step = sjis_to_euc_step(text.data(), text.size(), out, sizeof out, false, stop);
-            EXPECT_EQ(step.taken, at);
-            EXPECT_EQ(std::string(out, step.written), text.substr(0, at));
-            step = sjis_to_euc_step(text.data(), text.size(), out, sizeof out, false, -1);
-            EXPECT_EQ(step.taken, text.size());
+    const stop_bytes sets[] = {stop_bytes('#'), stop_bytes('z'), stop_bytes('\x7F'), stop_bytes('\n', '/', '\\')};
+    for (const stop_bytes &stops : sets) {
+        for (unsigned char stop : stops.bytes) {
+            if (stop == 0)
+                continue;
+            for (std::size_t at = 0; at < 48; ++at) {
+                std::string text(64, 'a');
+                text[at] = static_cast<char>(stop);
+                SCOPED_TRACE("stop " + std::to_string(stop) + " at " + std::to_string(at));
+                sjis_step step = sjis_to_euc_step(text.data(), text.size(), out, sizeof out, false, stops);
+                EXPECT_EQ(step.taken, at);
+                EXPECT_EQ(std::string(out, step.written), text.substr(0, at));
+                step = sjis_to_euc_step(text.data(), text.size(), out, sizeof out, false);
+                EXPECT_EQ(step.taken, text.size());
+            }
         }
     }
 }

@@ -126,13 +126,13 @@ TEST_F(IncludeStack, ReadsStopAtFrameEnds)
     ASSERT_EQ(push_include_file(dir.file("f").c_str()), push_result::pushed);
     push_include_text("ab#cd");
     char buffer[16];
-    EXPECT_EQ(read_source_run(buffer, sizeof buffer, '#'), 2u);  // stops before '#'
-    EXPECT_EQ(read_source_run(buffer, sizeof buffer, '#'), 0u);
+    EXPECT_EQ(read_source_run(buffer, sizeof buffer, stop_bytes('#')), 2u);  // stops before '#'
+    EXPECT_EQ(read_source_run(buffer, sizeof buffer, stop_bytes('#')), 0u);
     EXPECT_EQ(read_source(buffer, 1), 1u);
     EXPECT_EQ(buffer[0], '#');
-    EXPECT_EQ(read_source_run(buffer, sizeof buffer, '#'), 2u);
+    EXPECT_EQ(read_source_run(buffer, sizeof buffer, stop_bytes('#')), 2u);
     EXPECT_EQ(std::string(buffer, 2), "cd");
-    EXPECT_EQ(read_source_run(buffer, sizeof buffer, '#'), 0u);  // never crosses into the file
+    EXPECT_EQ(read_source_run(buffer, sizeof buffer, stop_bytes('#')), 0u);  // never crosses into the file
     EXPECT_EQ(include_stack.size(), 2u);
 }
 

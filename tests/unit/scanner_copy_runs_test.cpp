@@ -2,7 +2,8 @@
 // plain bytes after its own into one match. The plain classes are checked
 // against the rule table by running every byte through the scanner, and runs
 // are checked against the one-byte reference (scanner_single_byte_input) at
-// every kind of place where a run has to stop.
+// every kind of place where a run has to stop. Directive lines, whose plain
+// bytes are taken straight from the top frame, are checked the same way.
 
 #include <gtest/gtest.h>
 
@@ -111,9 +112,11 @@ protected:
         return with == opener + byte + without.substr(opener.size());
     }
 
-    // One job on main.c through cpp_main, output to a file.
+    // One job on main.c through cpp_main, output to a file (after any scan
+    // of this test, whose state a job would otherwise inherit).
     job_result run_main(bool one_byte)
     {
+        reset_run_state();
         scanner_single_byte_input = one_byte;
         job_result r = call_sjpp_to_file({"-o" + dir.file("out"), "-I" + dir.path(), "-DN=R", main_c()}, dir.file("out"));
         scanner_single_byte_input = false;
@@ -268,6 +271,71 @@ TEST_F(CopyRuns, LongTextGivesTheSameBytesAsSingleBytes)
         }
         EXPECT_EQ(scan_text(text, false), scan_text(text, true));
     }
+}
+
+// Directive lines: a line of plain bytes meets every byte value, followed by
+// every byte value (an unknown directive is copied, so its line shows), in
+// pushed text and then in a file.
+TEST_F(CopyRuns, DirectiveRunsStopBeforeEveryByteThatBeginsAnotherRule)
+{
+    for (int b = 1; b < 256; ++b) {
+        std::string text;
+        for (int f = 1; f < 256; ++f)
+            text += "#x " + plain_everywhere + byte_text(b) + byte_text(f) + " N\n" + probe;
+        SCOPED_TRACE(shown(byte_text(b)));
+        std::string one = scan_text(text, true);
+        std::string runs = scan_text(text, false);
+        EXPECT_EQ(shown(runs), shown(one));
+        if (one != runs)
+            break;
+    }
+    dir.write("main.c", "#define D 1/2/*c*/ N\n#x a/b \\c\\\nd//e\nD\n#define E \x95\x5C\\\r\n/ E\r\nE\n");
+    expect_same_job_both_ways();
+    EXPECT_EQ(shown(run_main(false).output),
+              shown(opening_marker(main_c()) +
+                    text_mode_write("/*c*/ R /* N */\n\n#x a/b \\cd//e\n1/2 /* D */\n\n\n\x95\x5C/ E /* E */\n")));
+}
+
+// A directive line that an include file ends in the middle of, before each
+// terminator the #include line can have: the return marker comes where the
+// one-byte reference writes it, and the line is dispatched whole.
+TEST_F(CopyRuns, DirectiveRunEndingAtAnIncludeFileEnd)
+{
+    for (const char *cut : {"#define D 1 ", "#define D 1 /", "#x \x88\x9F", "#define D \\"}) {
+        for (const char *terminator : {"\n", "/* N */ N\n", "// N\n"}) {
+            SCOPED_TRACE(shown(cut) + " then " + shown(terminator));
+            dir.write("inc.h", cut);
+            dir.write("main.c", "#include \"inc.h\"" + std::string(terminator) + "D N\n" + probe);
+            expect_same_job_both_ways();
+        }
+    }
+}
+
+// Long random directive lines in a file, with every piece that ends a run or
+// continues a line, give the one-byte reference's bytes and messages.
+TEST_F(CopyRuns, LongDirectiveTextGivesTheSameBytesAsSingleBytes)
+{
+    const std::vector<std::string> pieces = {"/", "/*c*/", "//c\n", "\\", "\\\n", "\r\n", "\x95\x5C", "\x88\x9F",
+                                             "\xB1", "\"", "'", "<", "#", "N", "\n"};
+    const std::vector<std::string> starts = {"#define N", "#define M", "#x", "#undef M", "#if M", "#endif"};
+    byte_source random(11);
+    std::string text;
+    while (text.size() < 100000) {
+        text += starts[random.next() % starts.size()] + " ";
+        for (int piece = 0; piece < 6; ++piece) {
+            unsigned length = random.next() % 24;
+            for (unsigned i = 0; i < length; ++i)
+                text += plain_everywhere[random.next() % plain_everywhere.size()];
+            text += pieces[random.next() % pieces.size()];
+        }
+        text += "\nN M\n";
+    }
+    dir.write("main.c", text);
+    job_result one = run_main(true);
+    job_result runs = run_main(false);
+    EXPECT_EQ(runs.result, one.result);
+    EXPECT_EQ(shown(runs.output), shown(one.output));
+    EXPECT_EQ(runs.err, one.err);
 }
 
 }  // namespace

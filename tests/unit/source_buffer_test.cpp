@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,30 +25,30 @@ std::unique_ptr<source_buffer> file_buffer(const std::string &raw, bool text_mod
     return std::make_unique<source_buffer>(std::move(file));
 }
 
-// Everything the buffer hands over in reads of at most chunk bytes. With a
-// stop byte, the reads go as the scanner's hook makes them: one byte, and
-// unless that was the stop byte, a run of the rest of the chunk that stops
-// before the next one.
-std::string read_in_chunks(source_buffer &buffer, std::size_t chunk, int stop = -1)
+// Everything the buffer hands over in reads of at most chunk bytes. With stop
+// bytes, the reads go as the scanner makes them: one byte, and unless that
+// was a stop byte, a run of the rest of the chunk that stops before the next.
+std::string read_in_chunks(source_buffer &buffer, std::size_t chunk, std::optional<stop_bytes> stops = {})
 {
     constexpr std::size_t guard = 8;  // bytes past the room that must stay as they are
     std::string text;
     std::vector<char> room(chunk + guard, '\x55');
     auto untouched = [&] { return std::string(room.data() + chunk, guard) == std::string(guard, '\x55'); };
     for (;;) {
-        std::size_t n = buffer.read(room.data(), stop < 0 ? chunk : 1);
+        std::size_t n = buffer.read(room.data(), stops ? 1 : chunk);
         EXPECT_LE(n, chunk);
         EXPECT_TRUE(untouched());
         text.append(room.data(), n);
         if (n == 0)
             return text;
-        if (stop < 0 || room[0] == static_cast<char>(stop) || chunk == 1)
+        if (!stops || stops->has(static_cast<unsigned char>(room[0])) || chunk == 1)
             continue;
-        n = buffer.read(room.data(), chunk - 1, stop);
+        n = buffer.read(room.data(), chunk - 1, *stops);
         EXPECT_LE(n, chunk - 1);
         EXPECT_EQ(room[chunk - 1], '\x55');
         EXPECT_TRUE(untouched());
-        EXPECT_EQ(std::string(room.data(), n).find(static_cast<char>(stop)), std::string::npos);
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_FALSE(stops->has(static_cast<unsigned char>(room[i]))) << shown(std::string(room.data(), n));
         text.append(room.data(), n);
     }
 }
@@ -115,7 +116,8 @@ TEST(SourceBuffer, ReadsOfEverySizeGiveTheSameText)
             for (std::size_t chunk = 1; chunk <= 40; ++chunk) {
                 SCOPED_TRACE(shown(raw) + " in reads of " + std::to_string(chunk));
                 EXPECT_EQ(shown(read_in_chunks(*file_buffer(raw), chunk)), shown(expected));
-                EXPECT_EQ(shown(read_in_chunks(*file_buffer(raw), chunk, '#')), shown(expected));
+                for (stop_bytes stops : {stop_bytes('#'), stop_bytes('\n', '/', '\\')})
+                    EXPECT_EQ(shown(read_in_chunks(*file_buffer(raw), chunk, stops)), shown(expected));
             }
         }
     }
@@ -132,7 +134,8 @@ TEST(SourceBuffer, FormsAfterRunsOfEveryLengthStayInTheRoom)
             for (std::size_t chunk = 1; chunk <= 40; ++chunk) {
                 SCOPED_TRACE(shown(raw) + " in reads of " + std::to_string(chunk));
                 EXPECT_EQ(shown(read_in_chunks(*file_buffer(raw), chunk)), shown(expected));
-                EXPECT_EQ(shown(read_in_chunks(*file_buffer(raw), chunk, '#')), shown(expected));
+                for (stop_bytes stops : {stop_bytes('#'), stop_bytes('\n', '/', '\\')})
+                    EXPECT_EQ(shown(read_in_chunks(*file_buffer(raw), chunk, stops)), shown(expected));
             }
         }
     }
@@ -147,7 +150,7 @@ TEST(SourceBuffer, HoldsTheRestOfACharacterCutByTheRead)
     ASSERT_EQ(buffer->read(c, 1), 1u);
     EXPECT_EQ(c[0], '\x8F');
     EXPECT_EQ(buffer->unread_size(), 2u + 3u);  // two held, three stored
-    ASSERT_EQ(buffer->read(c, 1, '#'), 1u);
+    ASSERT_EQ(buffer->read(c, 1, stop_bytes('#')), 1u);
     EXPECT_EQ(c[0], '\xB8');
     // The held byte comes first; the next character fits the room whole.
     ASSERT_EQ(buffer->read(c, 3), 3u);
@@ -167,10 +170,10 @@ TEST(SourceBuffer, HoldsNothingButTheRestOfTheCutCharacter)
         std::unique_ptr<source_buffer> buffer = file_buffer(raw);
         char c[8];
         ASSERT_EQ(buffer->read(c, 1), 1u);
-        std::size_t rest = buffer->read(c, sizeof c, '#');
+        std::size_t rest = buffer->read(c, sizeof c, stop_bytes('#'));
         EXPECT_GE(rest, 1u);
         EXPECT_EQ(std::string(c, rest).find('#'), std::string::npos);
-        EXPECT_EQ(buffer->read(c, sizeof c, '#'), 0u);
+        EXPECT_EQ(buffer->read(c, sizeof c, stop_bytes('#')), 0u);
         ASSERT_EQ(buffer->read(c, 1), 1u);
         EXPECT_EQ(c[0], '#');
     }
@@ -179,7 +182,7 @@ TEST(SourceBuffer, HoldsNothingButTheRestOfTheCutCharacter)
 TEST(SourceBuffer, GivenTextIsKeptAsItIs)
 {
     source_buffer text("\x88\x9F#\r\n\x1A" "b\0c"s);
-    EXPECT_EQ(shown(read_in_chunks(text, 3, '#')), shown("\x88\x9F#\r\n\x1A" "b"));
+    EXPECT_EQ(shown(read_in_chunks(text, 3, stop_bytes('#'))), shown("\x88\x9F#\r\n\x1A" "b"));
 }
 
 TEST(SourceBuffer, LoadsOnlyFilesWithSomeText)
@@ -225,7 +228,7 @@ TEST(SourceBuffer, LongTextReadsTheSameInEveryChunkSize)
     for (std::size_t chunk : {1, 2, 3, 5, 15, 16, 17, 31, 32, 33, 100, 4095, 16384, 100000}) {
         SCOPED_TRACE(chunk);
         EXPECT_EQ(read_in_chunks(*file_buffer(raw), chunk), expected);
-        EXPECT_EQ(read_in_chunks(*file_buffer(raw), chunk, '#'), expected);
+        EXPECT_EQ(read_in_chunks(*file_buffer(raw), chunk, stop_bytes('#')), expected);
     }
 }
 
