@@ -37,17 +37,20 @@ int directive_define(const std::string &text)
         report_error("Bad argument in #define");
         return 0;
     }
-    const std::string &name = words[1];
+    std::string_view name = words[1];
     if (!is_valid_macro_name(name)) {
         report_error("Bad symbol name in #define");
         return 0;
     }
     if (is_barred(name))
         return 1;
-    std::string replacement;
-    for (std::size_t i = 2; i < words.size(); ++i) {
-        if (i > 2)
-            replacement += ' ';
+    if (words.size() <= 3) {
+        define_macro(name, words.size() == 3 ? words[2] : std::string_view());
+        return 1;
+    }
+    std::string replacement(words[2]);
+    for (std::size_t i = 3; i < words.size(); ++i) {
+        replacement += ' ';
         replacement += words[i];
     }
     define_macro(name, replacement);

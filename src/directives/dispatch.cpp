@@ -39,7 +39,7 @@ bool keyword_equals(std::string_view word, std::string_view keyword)
 
 void dispatch_directive(const std::string &text)
 {
-    std::string keyword = get_directive_keyword(text);
+    std::string_view keyword = get_directive_keyword(text);
     for (const keyword_row &row : keyword_table)
         if (keyword_equals(keyword, row.keyword)) {
             if (emit_enabled || row.runs_while_skipped)
