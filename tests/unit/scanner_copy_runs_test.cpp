@@ -273,15 +273,16 @@ TEST_F(CopyRuns, LongTextGivesTheSameBytesAsSingleBytes)
     }
 }
 
-// Directive lines: a line of plain bytes meets every byte value, followed by
-// every byte value (an unknown directive is copied, so its line shows), in
-// pushed text and then in a file.
+// Directive lines: a line of plain bytes, and the line's start, meet every
+// byte value followed by every byte value (an unknown directive is copied,
+// so its line shows), in pushed text and then in a file.
 TEST_F(CopyRuns, DirectiveRunsStopBeforeEveryByteThatBeginsAnotherRule)
 {
     for (int b = 1; b < 256; ++b) {
         std::string text;
         for (int f = 1; f < 256; ++f)
-            text += "#x " + plain_everywhere + byte_text(b) + byte_text(f) + " N\n" + probe;
+            text += "#x " + plain_everywhere + byte_text(b) + byte_text(f) + " N\n#" + byte_text(b) + byte_text(f) +
+                    " N\n" + probe;
         SCOPED_TRACE(shown(byte_text(b)));
         std::string one = scan_text(text, true);
         std::string runs = scan_text(text, false);
