@@ -1,10 +1,12 @@
 #include "directives/split.h"
 
+#include <array>
+
 #include "byte_class.h"
 
 namespace {
 
-char closing_byte(char opener)
+constexpr char closing_byte(char opener)
 {
     switch (opener) {
     case '"': return '"';
@@ -13,6 +15,16 @@ char closing_byte(char opener)
     default: return 0;
     }
 }
+
+// Whitespace and the openers of delimited words end a word of plain bytes.
+constexpr std::array<bool, 256> plain_word_ends = [] {
+    std::array<bool, 256> ends{};
+    for (int b = 0; b < 256; ++b)
+        ends[b] = is_directive_space(static_cast<unsigned char>(b)) || closing_byte(static_cast<char>(b)) != 0;
+    return ends;
+}();
+
+bool ends_plain_word(char c) { return plain_word_ends[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -29,31 +41,21 @@ std::string_view get_directive_keyword(std::string_view text)
 
 void split_directive(std::string_view text, token_list &list)
 {
-    // A word of plain bytes runs from word_start to the next delimiter.
-    constexpr std::size_t no_word = std::string_view::npos;
-    std::size_t word_start = no_word;
     list.reserve(list.size() + 4);  // most lines have a few words: one allocation
-    auto flush = [&](std::size_t end) {
-        if (word_start != no_word)
-            list.push_back(text.substr(word_start, end - word_start));
-        word_start = no_word;
-    };
     for (std::size_t i = 0; i < text.size();) {
         char c = text[i];
         if (is_directive_space(c)) {
-            flush(i);
             ++i;
         } else if (char close = closing_byte(c)) {
-            flush(i);
             std::size_t end = text.find(close, i + 1);
             end = end == std::string_view::npos ? text.size() : end + 1;
             list.push_back(text.substr(i, end - i));
             i = end;
         } else {
-            if (word_start == no_word)
-                word_start = i;
-            ++i;
+            std::size_t start = i;
+            while (i < text.size() && !ends_plain_word(text[i]))
+                ++i;
+            list.push_back(text.substr(start, i - start));
         }
     }
-    flush(text.size());
 }

@@ -74,14 +74,27 @@ const macro_def *macro_table::find(std::string_view name) const
 
 void macro_table::define(std::string_view name, std::string_view replacement)
 {
-    undefine(name);
-    if (removed > 32 && removed > records.size() / 2)
-        compact();
-    if ((index_used + 1) * 2 > index.size())
-        rebuild_index(index_capacity_for(records.size() - removed + 1));
-    records.push_back(std::make_unique<macro_def>(std::string(name), std::string(replacement)));
+    // One probe finds the old record and the slot for the new one, unless
+    // the index is rebuilt in between.
     std::uint32_t hash = name_hash(name);
-    index_slot &slot = index[find_slot(name, hash)];
+    std::size_t at = index.empty() ? SIZE_MAX : find_slot(name, hash);
+    if (at != SIZE_MAX && index[at].record != 0 && index[at].record != tombstone) {
+        records[index[at].record - 1].reset();
+        index[at].record = tombstone;
+        ++removed;
+    }
+    if (removed > 32 && removed > records.size() / 2) {
+        compact();
+        at = SIZE_MAX;
+    }
+    if ((index_used + 1) * 2 > index.size()) {
+        rebuild_index(index_capacity_for(records.size() - removed + 1));
+        at = SIZE_MAX;
+    }
+    records.push_back(std::make_unique<macro_def>(std::string(name), std::string(replacement)));
+    if (at == SIZE_MAX)
+        at = find_slot(name, hash);
+    index_slot &slot = index[at];
     if (slot.record == 0)
         ++index_used;
     slot = index_slot{hash, static_cast<std::uint32_t>(records.size())};
