@@ -21,6 +21,10 @@ namespace {
 
 const std::string no_file_name;
 
+// A used-up text frame kept for the next push: the scanner pushes one after
+// every directive line, and a new one costs three allocations.
+std::unique_ptr<include_frame> spare_text_frame;
+
 std::string line_marker(long long line, const std::string &name)
 {
     return "#line " + std::to_string(line) + " \"" + path_for_output(name) + "\"";
@@ -50,8 +54,15 @@ void push_include_text(const char *text)
 {
     if (include_stack.empty() || include_stack_full())
         return;
-    include_stack.push_back(std::make_unique<include_frame>(std::make_unique<source_buffer>(text),
-                                                            include_stack.back()->file_name, current_line, false));
+    if (!spare_text_frame) {
+        include_stack.push_back(std::make_unique<include_frame>(std::make_unique<source_buffer>(text),
+                                                                include_stack.back()->file_name, current_line, false));
+        return;
+    }
+    spare_text_frame->source->replace_text(text);
+    spare_text_frame->file_name = include_stack.back()->file_name;
+    spare_text_frame->saved_line = current_line;
+    include_stack.push_back(std::move(spare_text_frame));
 }
 
 std::size_t read_source(char *destination, std::size_t count)
@@ -63,6 +74,8 @@ std::size_t read_source(char *destination, std::size_t count)
             return n;
         current_line = include_stack.back()->saved_line;
         bool was_file = include_stack.back()->is_file;
+        if (!was_file)
+            spare_text_frame = std::move(include_stack.back());
         include_stack.pop_back();
         if (!include_stack.empty() && was_file)
             emit_text(line_marker(current_line + 1, include_stack.back()->file_name));
@@ -94,5 +107,6 @@ void include_stack_reset()
 {
     while (!include_stack.empty())
         include_stack.pop_back();
+    spare_text_frame.reset();
     current_line = 1;
 }

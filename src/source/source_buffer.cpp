@@ -12,6 +12,14 @@ source_buffer::source_buffer(std::string converted_) : converted(std::move(conve
     end = next + converted.size();
 }
 
+void source_buffer::replace_text(std::string_view text)
+{
+    converted.assign(text.substr(0, text.find('\0')));
+    next = converted.c_str();
+    end = next + converted.size();
+    held_count = 0;
+}
+
 source_buffer::source_buffer(file_text file_) : file(std::move(file_))
 {
     next = file.bytes.get();

@@ -15,6 +15,9 @@ class source_buffer {
 public:
     // Text already in the internal form, cut at its first zero byte.
     explicit source_buffer(std::string converted);
+    // Makes a buffer of given text read text instead, as the constructor
+    // would, keeping the room it has.
+    void replace_text(std::string_view text);
     // A file's Shift_JIS text, as read_text_file gave it.
     explicit source_buffer(file_text file);
     virtual ~source_buffer() = default;
