@@ -248,6 +248,22 @@ const byte *bytes(const char *p) { return reinterpret_cast<const byte *>(p); }
 
 }  // namespace
 
+std::size_t plain_span(const char *text, std::size_t size, stop_bytes stops)
+{
+    const byte *s = bytes(text);
+    std::size_t i = 0;
+    for (; size - i >= vector_bytes; i += vector_bytes) {
+        byte_vector v = load_vector(s + i);
+        std::size_t run = first_set_lane((signed_vector)((v == 0) | (v == stops.bytes[0]) | (v == stops.bytes[1]) |
+                                                         (v == stops.bytes[2])));
+        if (run < vector_bytes)
+            return i + run;
+    }
+    while (i < size && s[i] != 0 && !stops.has(s[i]))
+        ++i;
+    return i;
+}
+
 sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::size_t room, bool text_mode,
                            stop_bytes stops)
 {

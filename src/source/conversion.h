@@ -31,6 +31,9 @@ struct stop_bytes {
     constexpr bool has(unsigned char c) const { return c != 0 && (c == bytes[0] || c == bytes[1] || c == bytes[2]); }
     unsigned char bytes[3];
 };
+// The length of the longest start of text[0, size) that holds neither a zero
+// byte nor a stop byte, looked at sixteen bytes at a time.
+std::size_t plain_span(const char *text, std::size_t size, stop_bytes stops);
 // Converts whole characters from text into the room bytes at out, as many as
 // fit, stopping at the end of the text and before the first character whose
 // form is a stop byte (a CR LF read as LF counts as its LF). A character is
