@@ -69,7 +69,7 @@ const macro_def *macro_table::find(std::string_view name) const
     if (index.empty())
         return nullptr;
     const index_slot &slot = index[find_slot(name, name_hash(name))];
-    return slot.record != 0 && slot.record != tombstone ? records[slot.record - 1].get() : nullptr;
+    return slot.record != 0 && slot.record != tombstone ? &*records[slot.record - 1] : nullptr;
 }
 
 void macro_table::define(std::string_view name, std::string_view replacement)
@@ -91,7 +91,7 @@ void macro_table::define(std::string_view name, std::string_view replacement)
         rebuild_index(index_capacity_for(records.size() - removed + 1));
         at = SIZE_MAX;
     }
-    records.push_back(std::make_unique<macro_def>(std::string(name), std::string(replacement)));
+    records.emplace_back(std::in_place, std::string(name), std::string(replacement));
     if (at == SIZE_MAX)
         at = find_slot(name, hash);
     index_slot &slot = index[at];
@@ -115,9 +115,12 @@ void macro_table::undefine(std::string_view name)
 void macro_table::compact()
 {
     std::size_t kept = 0;
-    for (auto &record : records)
-        if (record)
-            records[kept++] = std::move(record);
+    for (std::size_t r = 0; r < records.size(); ++r)
+        if (records[r]) {
+            if (r != kept)
+                records[kept] = std::move(records[r]);
+            ++kept;
+        }
     records.resize(kept);
     removed = 0;
     rebuild_index(index.size());

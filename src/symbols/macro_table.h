@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <cstdint>
@@ -45,7 +45,7 @@ private:
     void rebuild_index(std::size_t capacity);
     void compact();
 
-    std::vector<std::unique_ptr<macro_def>> records;  // removed records are null
+    std::vector<std::optional<macro_def>> records;    // removed records are empty
     std::vector<index_slot> index;                     // size is a power of two
     std::size_t index_used = 0;                        // live and tombstone slots
     std::size_t removed = 0;                           // null records
