@@ -85,11 +85,15 @@ std::size_t first_set_lane(signed_vector flags)
 }
 
 // Length of the run of plain ASCII that v starts with: up to its first byte
-// 0x80 or above, zero, CR, 0x1A or stop byte, or all of it.
+// 0x80 or above, zero, CR, 0x1A or stop byte, or all of it. Only the first
+// stop_count stop bytes are looked at (the others are zero).
+template <int stop_count>
 std::size_t ascii_run_length(byte_vector v, stop_bytes stops)
 {
-    return first_set_lane(((signed_vector)v < 0) | (v == 0) | (v == '\r') | (v == 0x1A) | (v == stops.bytes[0]) |
-                          (v == stops.bytes[1]) | (v == stops.bytes[2]));
+    auto ends = ((signed_vector)v < 0) | (v == 0) | (v == '\r') | (v == 0x1A) | (v == stops.bytes[0]);
+    if constexpr (stop_count > 1)
+        ends |= (v == stops.bytes[1]) | (v == stops.bytes[2]);
+    return first_set_lane(ends);
 }
 
 // The same on the way out: up to the first byte 0x80 or above, zero or LF.
@@ -264,8 +268,13 @@ std::size_t plain_span(const char *text, std::size_t size, stop_bytes stops)
     return i;
 }
 
-sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::size_t room, bool text_mode,
-                           stop_bytes stops)
+namespace {
+
+// The conversion step for stop sets of at most stop_count bytes, so that the
+// common sets of one byte or none cost no more than that.
+template <int stop_count>
+sjis_step convert_step(const char *text, std::size_t size, char *out, std::size_t room, bool text_mode,
+                       stop_bytes stops)
 {
     const byte *s = bytes(text), *const s_end = s + size;
     byte *const w_begin = reinterpret_cast<byte *>(out);
@@ -278,7 +287,7 @@ sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::s
     // katakana converted eight at a time; other bytes get a look of their own.
     while (left() >= vector_bytes && static_cast<std::size_t>(s_end - s) >= vector_bytes) {
         byte_vector v = load_vector(s);
-        if (std::size_t run = ascii_run_length(v, stops)) {
+        if (std::size_t run = ascii_run_length<stop_count>(v, stops)) {
             std::memcpy(w, &v, vector_bytes);  // only the run counts
             s += run;
             w += run;
@@ -328,6 +337,16 @@ sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::s
         }
     }
     return {static_cast<std::size_t>(s - bytes(text)), static_cast<std::size_t>(w - w_begin)};
+}
+
+}  // namespace
+
+sjis_step sjis_to_euc_step(const char *text, std::size_t size, char *out, std::size_t room, bool text_mode,
+                           stop_bytes stops)
+{
+    if (stops.bytes[1] == 0 && stops.bytes[2] == 0)
+        return convert_step<1>(text, size, out, room, text_mode, stops);
+    return convert_step<3>(text, size, out, room, text_mode, stops);
 }
 
 sjis_step sjis_to_euc_char(const char *text, char *out, bool text_mode)
