@@ -144,6 +144,36 @@ std::size_t convert_pairs(const byte *s, byte *w)
     return 8;
 }
 
+// The way back for the pairs at r whose first byte is a row byte (0x80 or
+// above, no escape) and whose second is not zero: their Shift_JIS bytes,
+// the arithmetic of decode_first and decode_second in every lane; writes
+// sixteen bytes at w and says how many pairs from the first on were such.
+std::size_t decode_pairs(const byte *r, byte *w)
+{
+    pair_vector pair;
+    std::memcpy(&pair, r, sizeof pair);
+    pair_vector row = pair & 0xFF, cell = pair >> 8;
+    pair_vector valid = (pair_vector)(row >= 0x80) & (pair_vector)(row != single_escape) &
+                        (pair_vector)(row != triple_lead) & (pair_vector)(cell != 0);
+    std::uint64_t low, high;
+    std::memcpy(&low, &valid, 8);
+    std::memcpy(&high, reinterpret_cast<const char *>(&valid) + 8, 8);
+    if (!(low & 0xFFFF))
+        return 0;
+    pair_vector a = row & 0x7F, b = cell & 0x7F;
+    // Masks are 0xFFFF where true: subtracting one adds 1.
+    pair_vector first = ((a + 0xE1 + ((pair_vector)(a >= 0x5F) & 0x80)) >> 1) & 0xFF;
+    pair_vector odd = (pair_vector)((a & 1) != 0);
+    pair_vector second = ((odd & (b + 0x1F - (pair_vector)(b >= 0x60))) | (~odd & (b + 0x7E))) & 0xFF;
+    pair_vector converted = first | (second << 8);
+    std::memcpy(w, &converted, sizeof converted);
+    if (~low)
+        return static_cast<std::size_t>(__builtin_ctzll(~low)) / 16;
+    if (~high)
+        return 4 + static_cast<std::size_t>(__builtin_ctzll(~high)) / 16;
+    return 8;
+}
+
 // Converts the half-width katakana among the eight bytes at s, from the
 // first on, into their escaped form (0x8E, byte) at w; writes sixteen bytes
 // and says how many it converted.
@@ -415,6 +445,12 @@ std::size_t output_encoder::encode(const char *text, std::size_t size, bool last
             }
             continue;
         }
+        if (end - r >= static_cast<std::ptrdiff_t>(vector_bytes) && w_end - w >= static_cast<std::ptrdiff_t>(vector_bytes))
+            if (std::size_t pairs = decode_pairs(r, w)) {
+                r += 2 * pairs;
+                w += 2 * pairs;
+                continue;
+            }
         // No character gives more than two bytes (CR LF included).
         if (w_end - w < 2)
             break;

@@ -373,4 +373,40 @@ TEST(OutputEncoding, PiecesAndBufferEdgesChangeNothing)
     }
 }
 
+// Long runs of high bytes, as Japanese text has them, go through the
+// encoder eight pairs at a time where they can: every row and cell byte,
+// escapes, three-byte forms and zero bytes among them, at every alignment,
+// give what the byte-at-a-time conversion gives.
+TEST(OutputEncoding, RunsOfPairsGiveWhatSingleCharactersGive)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> high(0x80, 0xFF), rare(0, 60), length(16, 200);
+    for (int n = 0; n < 5000; ++n) {
+        std::string euc(static_cast<std::size_t>(n % 3), 'a');
+        while (euc.size() < static_cast<std::size_t>(length(random))) {
+            int r = rare(random);
+            euc += static_cast<char>(r == 0 ? 0 : r == 1 ? '\n' : r == 2 ? 'x' : high(random));
+        }
+        SCOPED_TRACE(shown(euc));
+        output_encoder encoder;
+        std::string out(2 * euc.size() + 2, '\0');
+        std::size_t read = 0;
+        out.resize(encoder.encode(euc.data(), euc.size(), true, &out[0], out.size(), read));
+        EXPECT_EQ(read, euc.size());
+        ASSERT_EQ(shown(out), shown(text_mode_write(euc_to_sjis(euc))));
+    }
+    // Every pair of a row byte and a cell byte, in a run of eight.
+    for (int row = 0x80; row < 0x100; ++row)
+        for (int cell = 1; cell < 0x100; ++cell) {
+            std::string pair{static_cast<char>(row), static_cast<char>(cell)}, euc;
+            for (int i = 0; i < 8; ++i)
+                euc += pair;
+            output_encoder encoder;
+            char out[64];
+            std::size_t read = 0;
+            std::size_t n = encoder.encode(euc.data(), euc.size(), true, out, sizeof out, read);
+            ASSERT_EQ(shown(std::string(out, n)), shown(text_mode_write(euc_to_sjis(euc)))) << row << " " << cell;
+        }
+}
+
 }  // namespace
