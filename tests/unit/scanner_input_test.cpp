@@ -252,6 +252,71 @@ TEST_F(ScannerRuns, LongMatchesComeThroughWhole)
     }
 }
 
+// A match that goes on over many refills (reads cut short make one every
+// few bytes) and then reaches the end of an included file: wherever the
+// refills fall, it is decided where the one-byte reference decides it, the
+// return marker comes at the same place, and the match comes out whole.
+TEST_F(ScannerRuns, LongMatchesOverManyRefillsEndWhereSingleBytesEnd)
+{
+    const std::string blanks(5000, ' ');
+    const std::string includes[] = {
+        std::string(5000, 'x'),             // an identifier up to the file's end
+        "\"\"\"" + blanks,                  // a verbatim opening that goes on into main.c
+        "\"\"\"" + blanks + ";",            // and one given up inside the file
+        "\"\"\"" + blanks + "\n",           // and one that ends inside it
+        "#define L " + std::string(5000, 'y'),
+    };
+    dir.write("main.c", "#include \"inc.h\"\nN __LINE__ X\n\"\"\"\n");
+    for (const std::string &included : includes) {
+        dir.write("inc.h", included);
+        scanner_single_byte_input = true;
+        job_result one = run({"-DN=1", "-I" + dir.path()});
+        scanner_single_byte_input = false;
+        EXPECT_EQ(one.result, 0) << one.err;
+        for (std::size_t limit : {std::size_t(3), std::size_t(7), std::size_t(1000), SIZE_MAX}) {
+            SCOPED_TRACE(shown(included.substr(0, 12)) + " in reads of at most " + std::to_string(limit));
+            source_read_limit = limit;
+            job_result cut = run({"-DN=1", "-I" + dir.path()});
+            EXPECT_EQ(cut.result, one.result);
+            EXPECT_EQ(cut.err, one.err);
+            EXPECT_TRUE(cut.output == one.output) << first_difference(cut.output, one.output);
+        }
+        source_read_limit = SIZE_MAX;
+    }
+}
+
+// Random text of tokens that end, or need a byte more to end, in every start
+// condition, in reads of a few bytes: refills fall inside and between
+// matches of every kind, and each run gives the one-byte reference's bytes.
+TEST_F(ScannerRuns, RandomTextInShortReadsGivesTheSameBytesAsSingleBytes)
+{
+    const std::vector<std::string> pieces = {"abc", "x", "__FILE__", "__LINE_", "N", "\"\"\"", "\"\"", "\"", "'",
+                                             " ", "   ", "\t", ";", "\n", "/*", "*/", "*", "/", "//", "\\", "#x N\n",
+                                             "#define M 1\n", "M", "\x88\x9F", "\x82", "12"};
+    byte_source random(23);
+    for (int n = 0; n < 300; ++n) {
+        // A match that needs a refill, then one that needs one more.
+        std::string text = n == 0 ? "012345ab" "c;\"\"\"  " "\n" : "";
+        while (text.size() < 400)
+            text += pieces[random.next() % pieces.size()];
+        dir.write("main.c", text);
+        // Defined prefixes show an identifier cut short.
+        const std::vector<std::string> names = {"-DN=1", "-Dabc=A", "-Dab=B", "-Da=C", "-Dx=X"};
+        scanner_single_byte_input = true;
+        job_result one = run(names);
+        scanner_single_byte_input = false;
+        for (std::size_t limit : {2, 3, 5, 8}) {
+            SCOPED_TRACE(shown(text) + " in reads of at most " + std::to_string(limit));
+            source_read_limit = limit;
+            job_result cut = run(names);
+            ASSERT_EQ(cut.result, one.result);
+            ASSERT_EQ(cut.err, one.err);
+            ASSERT_EQ(first_difference(cut.output, one.output), "");
+        }
+        source_read_limit = SIZE_MAX;
+    }
+}
+
 // Shift_JIS files whose characters, line ends, 0x1A and zero bytes, and
 // file ends fall on every edge between the hook's reads: each run with reads
 // cut short gives the bytes and messages of the one-byte hook.
