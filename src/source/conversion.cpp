@@ -174,6 +174,30 @@ std::size_t decode_pairs(const byte *r, byte *w)
     return 8;
 }
 
+// The way back for the escaped bytes among the eight pairs at r (0x8E, then
+// a byte that is neither zero nor a line feed), from the first on: writes
+// the escaped bytes, eight bytes at w, and says how many pairs were such.
+std::size_t decode_escaped(const byte *r, byte *w)
+{
+    pair_vector pair;
+    std::memcpy(&pair, r, sizeof pair);
+    pair_vector row = pair & 0xFF, cell = pair >> 8;
+    pair_vector valid = (pair_vector)(row == single_escape) & (pair_vector)(cell != 0) & (pair_vector)(cell != '\n');
+    std::uint64_t low, high;
+    std::memcpy(&low, &valid, 8);
+    std::memcpy(&high, reinterpret_cast<const char *>(&valid) + 8, 8);
+    if (!(low & 0xFFFF))
+        return 0;
+    typedef byte half_vector __attribute__((vector_size(vector_bytes / 2)));
+    half_vector escaped = __builtin_convertvector(cell, half_vector);
+    std::memcpy(w, &escaped, sizeof escaped);
+    if (~low)
+        return static_cast<std::size_t>(__builtin_ctzll(~low)) / 16;
+    if (~high)
+        return 4 + static_cast<std::size_t>(__builtin_ctzll(~high)) / 16;
+    return 8;
+}
+
 // Converts the half-width katakana among the eight bytes at s, from the
 // first on, into their escaped form (0x8E, byte) at w; writes sixteen bytes
 // and says how many it converted.
@@ -446,11 +470,18 @@ std::size_t output_encoder::encode(const char *text, std::size_t size, bool last
             continue;
         }
         if (end - r >= static_cast<std::ptrdiff_t>(vector_bytes) && w_end - w >= static_cast<std::ptrdiff_t>(vector_bytes))
+        {
             if (std::size_t pairs = decode_pairs(r, w)) {
                 r += 2 * pairs;
                 w += 2 * pairs;
                 continue;
             }
+            if (std::size_t escaped = decode_escaped(r, w)) {
+                r += 2 * escaped;
+                w += escaped;
+                continue;
+            }
+        }
         // No character gives more than two bytes (CR LF included).
         if (w_end - w < 2)
             break;

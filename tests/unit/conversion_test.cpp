@@ -374,9 +374,9 @@ TEST(OutputEncoding, PiecesAndBufferEdgesChangeNothing)
 }
 
 // Long runs of high bytes, as Japanese text has them, go through the
-// encoder eight pairs at a time where they can: every row and cell byte,
-// escapes, three-byte forms and zero bytes among them, at every alignment,
-// give what the byte-at-a-time conversion gives.
+// encoder eight characters at a time where they can: every row and cell
+// byte, escapes, three-byte forms and zero bytes among them, at every
+// alignment, give what the byte-at-a-time conversion gives.
 TEST(OutputEncoding, RunsOfPairsGiveWhatSingleCharactersGive)
 {
     std::mt19937 random(7);
@@ -385,6 +385,8 @@ TEST(OutputEncoding, RunsOfPairsGiveWhatSingleCharactersGive)
         std::string euc(static_cast<std::size_t>(n % 3), 'a');
         while (euc.size() < static_cast<std::size_t>(length(random))) {
             int r = rare(random);
+            if (n % 2 && r % 2)
+                euc += '\x8E';  // runs of escaped bytes, half-width katakana among them
             euc += static_cast<char>(r == 0 ? 0 : r == 1 ? '\n' : r == 2 ? 'x' : high(random));
         }
         SCOPED_TRACE(shown(euc));
