@@ -197,12 +197,18 @@ def main():
         p_loop = loop(tool, argv)
         ta, tb = alternate(s_loop, p_loop, args.file_runs, args.warmup, scratch)
         record("k", files_what, s_loop, p_loop, ta, tb, op, target, unit="ms/file", scale=per_file)
-    empty = loop("empty process", [shutil.which("true"), "{}"])
-    empty.check(scratch)
-    for _ in range(args.warmup):
-        empty.run()
-    t_empty = [empty.run() for _ in range(args.file_runs)]
+    def loop_times(command):
+        command.check(scratch)
+        for _ in range(args.warmup):
+            command.run()
+        return [command.run() for _ in range(args.file_runs)]
+
+    # What a process costs before any work: an empty one, and the host with
+    # the library loaded that returns without calling cpp_main.
+    t_empty = loop_times(loop("empty process", [shutil.which("true"), "{}"]))
     raw["empty_process"] = t_empty
+    t_loaded = loop_times(loop("sjpp --version", [sjpp, "--version"]))
+    raw["host_loaded"] = t_loaded
 
     lib = Command("cpp_main calls", [lib_each, files_list], self_timed=True)
     lib.check(scratch)
@@ -319,6 +325,8 @@ def main():
             "(%.2f-%.2f)" % r["spread"], target, result))
     say("%-5s %-34s %6s %s  empty process (/bin/true), one per file" % (
         "k", files_what, "", shown(median(t_empty) * per_file, "ms")))
+    say("%-5s %-34s %6s %s  sjpp --version, one per file: host and libsjpp.so loaded, no cpp_main call" % (
+        "k", files_what, "", shown(median(t_loaded) * per_file, "ms")))
     say("%-5s %-34s %6s %s  cpp_main in one process, -o/dev/null: mean a call (median %.3f ms, longest %.3f ms)"
         % ("l", files_what, "", "%6.3f ms  " % lib_mean, lib_median, lib_max))
     say("")
