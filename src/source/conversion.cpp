@@ -113,22 +113,40 @@ vector in_range(vector v)
     return (vector)((vector)(v - low) <= high - low);
 }
 
+// The eight pairs at p, split into their first and second bytes.
+void load_pairs(const byte *p, pair_vector &first, pair_vector &second)
+{
+    pair_vector pair;
+    std::memcpy(&pair, p, sizeof pair);
+    first = pair & 0xFF;
+    second = pair >> 8;
+}
+
+// How many lanes of valid, from the first on, are set.
+std::size_t leading_pairs(pair_vector valid)
+{
+    std::uint64_t low, high;
+    std::memcpy(&low, &valid, 8);
+    std::memcpy(&high, reinterpret_cast<const char *>(&valid) + 8, 8);
+    if (~low)
+        return static_cast<std::size_t>(__builtin_ctzll(~low)) / 16;
+    if (~high)
+        return 4 + static_cast<std::size_t>(__builtin_ctzll(~high)) / 16;
+    return 8;
+}
+
 // Converts the pairs at s that are characters of JIS X 0208 (lead byte
 // 0x81-0x9F or 0xE0-0xEF, then a trail byte) into their two bytes each at w,
 // the arithmetic of encode_high in every lane; writes sixteen bytes and
 // says how many pairs from the first on were such characters.
 std::size_t convert_pairs(const byte *s, byte *w)
 {
-    pair_vector pair;
-    std::memcpy(&pair, s, sizeof pair);
-    pair_vector s1 = pair & 0xFF, s2 = pair >> 8;
+    pair_vector s1, s2;
+    load_pairs(s, s1, s2);
     pair_vector lead = in_range<0x81, 0x9F>(s1) | in_range<0xE0, 0xEF>(s1);
     pair_vector trail = in_range<0x40, 0x7E>(s2) | in_range<0x80, 0xFC>(s2);
-    pair_vector valid = lead & trail;
-    std::uint64_t low, high;
-    std::memcpy(&low, &valid, 8);
-    std::memcpy(&high, reinterpret_cast<const char *>(&valid) + 8, 8);
-    if (!(low & 0xFFFF))
+    std::size_t pairs = leading_pairs(lead & trail);
+    if (pairs == 0)
         return 0;
     // Masks are 0xFFFF where true: adding one subtracts 1.
     pair_vector upper_half = (pair_vector)(s2 >= 0x9F), lower_rows = (pair_vector)(s1 <= 0x9F);
@@ -137,11 +155,7 @@ std::size_t convert_pairs(const byte *s, byte *w)
     pair_vector first = ((2 * s1 - k) | 0x80) & 0xFF, second = ((s2 - m) | 0x80) & 0xFF;
     pair_vector converted = first | (second << 8);
     std::memcpy(w, &converted, sizeof converted);
-    if (~low)
-        return static_cast<std::size_t>(__builtin_ctzll(~low)) / 16;
-    if (~high)
-        return 4 + static_cast<std::size_t>(__builtin_ctzll(~high)) / 16;
-    return 8;
+    return pairs;
 }
 
 // The way back for the pairs at r whose first byte is a row byte (0x80 or
@@ -150,15 +164,11 @@ std::size_t convert_pairs(const byte *s, byte *w)
 // sixteen bytes at w and says how many pairs from the first on were such.
 std::size_t decode_pairs(const byte *r, byte *w)
 {
-    pair_vector pair;
-    std::memcpy(&pair, r, sizeof pair);
-    pair_vector row = pair & 0xFF, cell = pair >> 8;
-    pair_vector valid = (pair_vector)(row >= 0x80) & (pair_vector)(row != single_escape) &
-                        (pair_vector)(row != triple_lead) & (pair_vector)(cell != 0);
-    std::uint64_t low, high;
-    std::memcpy(&low, &valid, 8);
-    std::memcpy(&high, reinterpret_cast<const char *>(&valid) + 8, 8);
-    if (!(low & 0xFFFF))
+    pair_vector row, cell;
+    load_pairs(r, row, cell);
+    std::size_t pairs = leading_pairs((pair_vector)(row >= 0x80) & (pair_vector)(row != single_escape) &
+                                      (pair_vector)(row != triple_lead) & (pair_vector)(cell != 0));
+    if (pairs == 0)
         return 0;
     pair_vector a = row & 0x7F, b = cell & 0x7F;
     // Masks are 0xFFFF where true: subtracting one adds 1.
@@ -167,11 +177,7 @@ std::size_t decode_pairs(const byte *r, byte *w)
     pair_vector second = ((odd & (b + 0x1F - (pair_vector)(b >= 0x60))) | (~odd & (b + 0x7E))) & 0xFF;
     pair_vector converted = first | (second << 8);
     std::memcpy(w, &converted, sizeof converted);
-    if (~low)
-        return static_cast<std::size_t>(__builtin_ctzll(~low)) / 16;
-    if (~high)
-        return 4 + static_cast<std::size_t>(__builtin_ctzll(~high)) / 16;
-    return 8;
+    return pairs;
 }
 
 // The way back for the escaped bytes among the eight pairs at r (0x8E, then
@@ -179,23 +185,16 @@ std::size_t decode_pairs(const byte *r, byte *w)
 // the escaped bytes, eight bytes at w, and says how many pairs were such.
 std::size_t decode_escaped(const byte *r, byte *w)
 {
-    pair_vector pair;
-    std::memcpy(&pair, r, sizeof pair);
-    pair_vector row = pair & 0xFF, cell = pair >> 8;
-    pair_vector valid = (pair_vector)(row == single_escape) & (pair_vector)(cell != 0) & (pair_vector)(cell != '\n');
-    std::uint64_t low, high;
-    std::memcpy(&low, &valid, 8);
-    std::memcpy(&high, reinterpret_cast<const char *>(&valid) + 8, 8);
-    if (!(low & 0xFFFF))
+    pair_vector row, cell;
+    load_pairs(r, row, cell);
+    std::size_t pairs =
+        leading_pairs((pair_vector)(row == single_escape) & (pair_vector)(cell != 0) & (pair_vector)(cell != '\n'));
+    if (pairs == 0)
         return 0;
     typedef byte half_vector __attribute__((vector_size(vector_bytes / 2)));
     half_vector escaped = __builtin_convertvector(cell, half_vector);
     std::memcpy(w, &escaped, sizeof escaped);
-    if (~low)
-        return static_cast<std::size_t>(__builtin_ctzll(~low)) / 16;
-    if (~high)
-        return 4 + static_cast<std::size_t>(__builtin_ctzll(~high)) / 16;
-    return 8;
+    return pairs;
 }
 
 // Converts the half-width katakana among the eight bytes at s, from the
