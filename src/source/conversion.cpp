@@ -122,6 +122,13 @@ void load_pairs(const byte *p, pair_vector &first, pair_vector &second)
     second = pair >> 8;
 }
 
+// Writes eight pairs of first and second bytes, sixteen bytes at w.
+void store_pairs(byte *w, pair_vector first, pair_vector second)
+{
+    pair_vector pairs = first | (second << 8);
+    std::memcpy(w, &pairs, sizeof pairs);
+}
+
 // How many lanes of valid, from the first on, are set.
 std::size_t leading_pairs(pair_vector valid)
 {
@@ -152,9 +159,7 @@ std::size_t convert_pairs(const byte *s, byte *w)
     pair_vector upper_half = (pair_vector)(s2 >= 0x9F), lower_rows = (pair_vector)(s1 <= 0x9F);
     pair_vector k = 0x61 + (lower_rows & 0x80) + upper_half;                 // 0xE1 0xE0 0x161 0x160, mod 256
     pair_vector m = 0x1F - (pair_vector)(s2 >= 0x7F) + (upper_half & 0x5E);  // 0x1F 0x20 0x7E
-    pair_vector first = ((2 * s1 - k) | 0x80) & 0xFF, second = ((s2 - m) | 0x80) & 0xFF;
-    pair_vector converted = first | (second << 8);
-    std::memcpy(w, &converted, sizeof converted);
+    store_pairs(w, ((2 * s1 - k) | 0x80) & 0xFF, ((s2 - m) | 0x80) & 0xFF);
     return pairs;
 }
 
@@ -174,9 +179,7 @@ std::size_t decode_pairs(const byte *r, byte *w)
     // Masks are 0xFFFF where true: subtracting one adds 1.
     pair_vector first = ((a + 0xE1 + ((pair_vector)(a >= 0x5F) & 0x80)) >> 1) & 0xFF;
     pair_vector odd = (pair_vector)((a & 1) != 0);
-    pair_vector second = ((odd & (b + 0x1F - (pair_vector)(b >= 0x60))) | (~odd & (b + 0x7E))) & 0xFF;
-    pair_vector converted = first | (second << 8);
-    std::memcpy(w, &converted, sizeof converted);
+    store_pairs(w, first, ((odd & (b + 0x1F - (pair_vector)(b >= 0x60))) | (~odd & (b + 0x7E))) & 0xFF);
     return pairs;
 }
 
