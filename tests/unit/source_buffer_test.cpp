@@ -106,20 +106,26 @@ const std::string edge_inputs[] = {
     "\x82\0\x88\x9F"s,
 };
 
+// Reads of 1 to 40 bytes, without and with stop bytes, hand over the text
+// of raw as one whole read gives it.
+void expect_whole_text_in_any_reads(const std::string &raw)
+{
+    std::string expected = expected_text(raw);
+    for (std::size_t chunk = 1; chunk <= 40; ++chunk) {
+        SCOPED_TRACE(shown(raw) + " in reads of " + std::to_string(chunk));
+        EXPECT_EQ(shown(read_in_chunks(*file_buffer(raw), chunk)), shown(expected));
+        for (stop_bytes stops : {stop_bytes('#'), stop_bytes('\n', '/', '\\')})
+            EXPECT_EQ(shown(read_in_chunks(*file_buffer(raw), chunk, stops)), shown(expected));
+    }
+}
+
 // However the reads are cut, they hand over the bytes of one whole read,
 // and a stop byte ends every read it is reached in.
 TEST(SourceBuffer, ReadsOfEverySizeGiveTheSameText)
 {
     for (const std::string &base : edge_inputs) {
-        for (const std::string &raw : {base, base + base + base, std::string(13, 'p') + base + base}) {
-            std::string expected = expected_text(raw);
-            for (std::size_t chunk = 1; chunk <= 40; ++chunk) {
-                SCOPED_TRACE(shown(raw) + " in reads of " + std::to_string(chunk));
-                EXPECT_EQ(shown(read_in_chunks(*file_buffer(raw), chunk)), shown(expected));
-                for (stop_bytes stops : {stop_bytes('#'), stop_bytes('\n', '/', '\\')})
-                    EXPECT_EQ(shown(read_in_chunks(*file_buffer(raw), chunk, stops)), shown(expected));
-            }
-        }
+        for (const std::string &raw : {base, base + base + base, std::string(13, 'p') + base + base})
+            expect_whole_text_in_any_reads(raw);
     }
 }
 
@@ -128,16 +134,8 @@ TEST(SourceBuffer, ReadsOfEverySizeGiveTheSameText)
 TEST(SourceBuffer, FormsAfterRunsOfEveryLengthStayInTheRoom)
 {
     for (const char *form : {"\x88\x9F", "\xFB\xFC", "\xB1", "\x82", "\r\n", "#"}) {
-        for (std::size_t run = 0; run <= 33; ++run) {
-            std::string raw = std::string(run, 'a') + form + form + "z";
-            std::string expected = expected_text(raw);
-            for (std::size_t chunk = 1; chunk <= 40; ++chunk) {
-                SCOPED_TRACE(shown(raw) + " in reads of " + std::to_string(chunk));
-                EXPECT_EQ(shown(read_in_chunks(*file_buffer(raw), chunk)), shown(expected));
-                for (stop_bytes stops : {stop_bytes('#'), stop_bytes('\n', '/', '\\')})
-                    EXPECT_EQ(shown(read_in_chunks(*file_buffer(raw), chunk, stops)), shown(expected));
-            }
-        }
+        for (std::size_t run = 0; run <= 33; ++run)
+            expect_whole_text_in_any_reads(std::string(run, 'a') + form + form + "z");
     }
 }
 
