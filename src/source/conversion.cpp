@@ -471,8 +471,8 @@ std::size_t output_encoder::encode(const char *text, std::size_t size, bool last
             }
             continue;
         }
-        if (end - r >= static_cast<std::ptrdiff_t>(vector_bytes) && w_end - w >= static_cast<std::ptrdiff_t>(vector_bytes))
-        {
+        if (end - r >= static_cast<std::ptrdiff_t>(vector_bytes) &&
+            w_end - w >= static_cast<std::ptrdiff_t>(vector_bytes)) {
             if (std::size_t pairs = decode_pairs(r, w)) {
                 r += 2 * pairs;
                 w += 2 * pairs;

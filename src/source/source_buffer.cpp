@@ -3,21 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
-source_buffer::source_buffer(std::string converted_) : converted(std::move(converted_))
-{
-    std::size_t zero = converted.find('\0');
-    if (zero != std::string::npos)
-        converted.resize(zero);
-    next = converted.c_str();
-    end = next + converted.size();
-}
+source_buffer::source_buffer(std::string converted_) : converted(std::move(converted_)) { read_converted_from_start(); }
 
 void source_buffer::replace_text(std::string_view text)
 {
-    converted.assign(text.substr(0, text.find('\0')));
+    converted.assign(text);
+    held_count = 0;
+    read_converted_from_start();
+}
+
+void source_buffer::read_converted_from_start()
+{
+    converted.resize(std::min(converted.size(), converted.find('\0')));
     next = converted.c_str();
     end = next + converted.size();
-    held_count = 0;
 }
 
 source_buffer::source_buffer(file_text file_) : file(std::move(file_))
@@ -33,12 +32,8 @@ std::size_t source_buffer::read(char *destination, std::size_t count, stop_bytes
 
 std::size_t source_buffer::read_converted(char *destination, std::size_t count, stop_bytes stops)
 {
-    std::size_t n = std::min(count, static_cast<std::size_t>(end - next));
-    for (std::size_t i = 0; i < n; ++i)
-        if (stops.has(static_cast<unsigned char>(next[i]))) {
-            n = i;
-            break;
-        }
+    // Given text holds no zero byte: only a stop byte ends the span early.
+    std::size_t n = plain_span(next, std::min(count, static_cast<std::size_t>(end - next)), stops);
     std::memcpy(destination, next, n);
     next += n;
     return n;

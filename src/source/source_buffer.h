@@ -32,6 +32,8 @@ public:
     std::size_t unread_size() const;
 
 private:
+    // Cuts given text at its first zero byte and starts reading it.
+    void read_converted_from_start();
     std::size_t read_converted(char *destination, std::size_t count, stop_bytes stops);
     std::size_t read_file(char *destination, std::size_t count, stop_bytes stops);
 
