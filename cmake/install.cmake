@@ -27,7 +27,7 @@ if(NOT WIN32)
   else()
     set(sjpp_host_rpath "$ORIGIN/${sjpp_bin_to_lib}")
   endif()
-  set_target_properties(sjpp_host PROPERTIES INSTALL_RPATH "${sjpp_host_rpath}")
+  set_target_properties(sjpp_host_installed PROPERTIES INSTALL_RPATH "${sjpp_host_rpath}")
 endif()
 
 install(TARGETS sjpp EXPORT sjppTargets
@@ -38,7 +38,13 @@ install(TARGETS sjpp EXPORT sjppTargets
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-install(TARGETS sjpp_host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+# The command linked for installing (host/CMakeLists.txt); on Windows the one command.
+if(WIN32)
+  set(sjpp_installed_host sjpp_host)
+else()
+  set(sjpp_installed_host sjpp_host_installed)
+endif()
+install(TARGETS ${sjpp_installed_host} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 
 # CMake package: find_package(sjpp) gives the imported target sjpp::sjpp.
 install(EXPORT sjppTargets

@@ -165,6 +165,11 @@ case $runpath in
 *"$build"* | *"$source_root"*) fail "run path of the installed command points into the build: $runpath" ;;
 esac
 loads_library_from "$host" "$prefix/$libdir" && pass "the installed command loads the installed library"
+if "$source_root/tests/check_load_paths.sh" "$host" >/dev/null; then
+    pass "the installed command tries no library path relative to the current directory"
+else
+    fail "the installed command tries library paths relative to the current directory"
+fi
 printf 'sjpp %s\n' "$version" >"$tmp/expected-version.txt"
 rc=0
 "$host" --version >"$tmp/version.txt" || rc=$?

@@ -1,0 +1,24 @@
+#!/bin/sh
+# Each PROGRAM, run in an empty directory, has the loader open its libraries
+# only at absolute paths: a relative one is looked up in the directory the
+# program runs in, so a libc.so.6 placed there would be loaded.
+#   check_load_paths.sh PROGRAM...
+set -eu
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+for program in "$@"; do
+    case $program in /*) ;; *) program=$PWD/$program ;; esac
+    tried=$(cd "$dir" && LD_DEBUG=libs "$program" --version 2>&1 >/dev/null | sed -n 's/.*trying file=//p')
+    # The library is found through the run path, so there is always a try.
+    if [ -z "$tried" ]; then
+        echo "$program: the loader named no file it tried" >&2
+        exit 1
+    fi
+    relative=$(printf '%s\n' "$tried" | grep -v '^/' || true)
+    if [ -n "$relative" ]; then
+        echo "$program: the loader tried paths relative to the current directory:" >&2
+        echo "$relative" >&2
+        exit 1
+    fi
+    echo "$program: every library path tried is absolute"
+done
