@@ -1,19 +1,28 @@
 // The sjpp command: hands its arguments to cpp_main in the shared library.
+#include <cstddef>
 #include <cstdio>
 
 #include "sjpp.h"
 #include "usage.h"
 
-// POSIX streams do not translate: the CR of each line end is written here.
-void write_error_text(const std::string &text)
+// POSIX streams do not translate: the CR of each line end is added here. The
+// parts go out through one buffer, so a line is written whole when it fits.
+void write_error_text(std::initializer_list<const char *> parts)
 {
-    std::string translated;
-    for (char c : text) {
-        if (c == '\n')
-            translated += '\r';
-        translated += c;
+    char buffer[512];
+    std::size_t used = 0;
+    for (const char *part : parts) {
+        for (; *part != '\0'; ++part) {
+            if (used + 2 > sizeof buffer) {
+                std::fwrite(buffer, 1, used, stderr);
+                used = 0;
+            }
+            if (*part == '\n')
+                buffer[used++] = '\r';
+            buffer[used++] = *part;
+        }
     }
-    std::fwrite(translated.data(), 1, translated.size(), stderr);
+    std::fwrite(buffer, 1, used, stderr);
     std::fflush(stderr);
 }
 

@@ -33,9 +33,10 @@ int run_library(int argc, char **argv)
 
 // The C runtime keeps standard error in text mode: each LF comes out as CR LF,
 // as in cpp_main's own lines, which go to the same stream.
-void write_error_text(const std::string &text)
+void write_error_text(std::initializer_list<const char *> parts)
 {
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    for (const char *part : parts)
+        std::fputs(part, stderr);
     std::fflush(stderr);
 }
 

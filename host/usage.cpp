@@ -33,33 +33,29 @@ bool is_bare_option(const char *arg)
 }
 
 // A note for each bare option followed by a path, in argument order.
-std::string parted_value_notes(int argc, char **argv)
+void write_parted_value_notes(int argc, char **argv)
 {
-    std::string notes;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!is_bare_option(argv[i]) || argv[i + 1][0] == '\0' || !is_input_path(argv[i + 1]))
             continue;
-        std::string option = argv[i], value = argv[i + 1];
-        notes += "sjpp: note: " + option + " takes its value in the same argument: " + option + value + ", not " +
-                 option + " " + value + "\n";
+        const char *option = argv[i], *value = argv[i + 1];
+        write_error_text({"sjpp: note: ", option, " takes its value in the same argument: ", option, value, ", not ",
+                          option, " ", value, "\n"});
     }
-    return notes;
 }
 
 // A warning for each input path after the first, which cpp_main ignores.
-std::string ignored_input_warnings(int argc, char **argv)
+void write_ignored_input_warnings(int argc, char **argv)
 {
-    std::string warnings;
     bool first = true;
     for (int i = 1; i < argc; ++i) {
         if (!is_input_path(argv[i]))
             continue;
         if (!first)
-            warnings += std::string("sjpp: warning: only the first input is read; ignoring ") +
-                        (argv[i][0] != '\0' ? argv[i] : "''") + "\n";
+            write_error_text(
+                {"sjpp: warning: only the first input is read; ignoring ", argv[i][0] != '\0' ? argv[i] : "''", "\n"});
         first = false;
     }
-    return warnings;
 }
 
 }  // namespace
@@ -81,11 +77,10 @@ int host_own_answer(int argc, char **argv)
         }
     }
     if (std::none_of(argv + 1, argv + argc, is_input_path)) {
-        write_error_text("sjpp: no input file (try 'sjpp --help')\n");  // cpp_main would fail silently
+        write_error_text({"sjpp: no input file (try 'sjpp --help')\n"});  // cpp_main would fail silently
         return 1;
     }
-    std::string remarks = parted_value_notes(argc, argv) + ignored_input_warnings(argc, argv);
-    if (!remarks.empty())
-        write_error_text(remarks);
+    write_parted_value_notes(argc, argv);
+    write_ignored_input_warnings(argc, argv);
     return -1;
 }

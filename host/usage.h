@@ -1,7 +1,7 @@
 // The host's own part of a command line, shared by the POSIX and Windows hosts.
 #pragma once
 
-#include <string>
+#include <initializer_list>
 
 // What the host does before cpp_main is called. --help, -h or --version
 // anywhere: the usage or the version on standard output, result 0. No
@@ -12,6 +12,7 @@
 // they are.
 int host_own_answer(int argc, char **argv);
 
-// Writes text to standard error in text mode (each LF as CR LF), as cpp_main
-// writes its error lines. Each host defines it for its platform.
-void write_error_text(const std::string &text);
+// Writes the parts, one after another, to standard error in text mode (each
+// LF as CR LF), as cpp_main writes its error lines. Each host defines it for
+// its platform; neither needs the C++ library's run-time part for it.
+void write_error_text(std::initializer_list<const char *> parts);
