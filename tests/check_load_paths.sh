@@ -10,14 +10,10 @@ for program in "$@"; do
     case $program in /*) ;; *) program=$PWD/$program ;; esac
     tried=$(cd "$dir" && LD_DEBUG=libs "$program" --version 2>&1 >/dev/null | sed -n 's/.*trying file=//p')
     # The library is found through the run path, so there is always a try.
-    if [ -z "$tried" ]; then
-        echo "$program: the loader named no file it tried" >&2
-        exit 1
-    fi
-    relative=$(printf '%s\n' "$tried" | grep -v '^/' || true)
-    if [ -n "$relative" ]; then
+    [ -n "$tried" ] || { echo "$program: the loader named no file it tried" >&2; exit 1; }
+    if printf '%s\n' "$tried" | grep -v '^/' >"$dir/relative"; then
         echo "$program: the loader tried paths relative to the current directory:" >&2
-        echo "$relative" >&2
+        cat "$dir/relative" >&2
         exit 1
     fi
     echo "$program: every library path tried is absolute"
