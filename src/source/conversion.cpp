@@ -337,6 +337,25 @@ sjis_step convert_step(const char *text, std::size_t size, char *out, std::size_
     byte *w = w_begin;
     // Counted, not compared with an end pointer: the room may be any size_t.
     auto left = [&] { return room - static_cast<std::size_t>(w - w_begin); };
+    // One character on its own; false at the end of the text, before a stop
+    // byte and when its form does not fit.
+    auto convert_one = [&] {
+        if (*s >= 0x80) {
+            if (left() < high_form_size(s))
+                return false;
+            std::size_t written;
+            s += encode_high(s, w, written);
+            w += written;
+            return true;
+        }
+        if (sjis_text_ended(reinterpret_cast<const char *>(s), text_mode) ||
+            sjis_stops_at(reinterpret_cast<const char *>(s), text_mode, stops))
+            return false;
+        if (text_mode && s[0] == '\r' && s[1] == '\n')
+            ++s;  // the CR of a CR LF goes
+        *w++ = *s++;
+        return true;
+    };
 
     // Whole vectors while the text and the room have them: runs of ASCII are
     // copied as they are, runs of two-byte characters and of half-width
@@ -349,7 +368,7 @@ sjis_step convert_step(const char *text, std::size_t size, char *out, std::size_
             w += run;
             continue;
         }
-        byte c = *s;  // with room for any form
+        byte c = *s;
         if (c >= 0x80) {
             if (is_halfwidth_katakana(c)) {
                 std::size_t kana = convert_katakana(s, w);
@@ -362,35 +381,11 @@ sjis_step convert_step(const char *text, std::size_t size, char *out, std::size_
                 w += 2 * pairs;
                 continue;
             }
-            std::size_t written;
-            s += encode_high(s, w, written);
-            w += written;
-        } else if (sjis_text_ended(reinterpret_cast<const char *>(s), text_mode) ||
-                   sjis_stops_at(reinterpret_cast<const char *>(s), text_mode, stops)) {
+        }
+        if (!convert_one())
             break;
-        } else {
-            if (text_mode && c == '\r' && s[1] == '\n')
-                ++s;  // the CR of a CR LF goes
-            *w++ = *s++;
-        }
     }
-
-    while (left() > 0) {
-        byte c = *s;
-        if (c < 0x80) {
-            if (sjis_text_ended(reinterpret_cast<const char *>(s), text_mode) ||
-                sjis_stops_at(reinterpret_cast<const char *>(s), text_mode, stops))
-                break;
-            if (text_mode && c == '\r' && s[1] == '\n')
-                ++s;
-            *w++ = *s++;
-        } else {
-            if (left() < high_form_size(s))
-                break;
-            std::size_t written;
-            s += encode_high(s, w, written);
-            w += written;
-        }
+    while (left() > 0 && convert_one()) {
     }
     return {static_cast<std::size_t>(s - bytes(text)), static_cast<std::size_t>(w - w_begin)};
 }
