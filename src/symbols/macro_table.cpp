@@ -64,12 +64,21 @@ void macro_table::rebuild_index(std::size_t capacity)
         }
 }
 
+bool macro_table::holds_record(const index_slot &slot) { return slot.record != 0 && slot.record != tombstone; }
+
+void macro_table::remove_record(index_slot &slot)
+{
+    records[slot.record - 1].reset();
+    slot.record = tombstone;
+    ++removed;
+}
+
 const macro_def *macro_table::find(std::string_view name) const
 {
     if (index.empty())
         return nullptr;
     const index_slot &slot = index[find_slot(name, name_hash(name))];
-    return slot.record != 0 && slot.record != tombstone ? &*records[slot.record - 1] : nullptr;
+    return holds_record(slot) ? &*records[slot.record - 1] : nullptr;
 }
 
 void macro_table::define(std::string_view name, std::string_view replacement)
@@ -78,11 +87,8 @@ void macro_table::define(std::string_view name, std::string_view replacement)
     // the index is rebuilt in between.
     std::uint32_t hash = name_hash(name);
     std::size_t at = index.empty() ? SIZE_MAX : find_slot(name, hash);
-    if (at != SIZE_MAX && index[at].record != 0 && index[at].record != tombstone) {
-        records[index[at].record - 1].reset();
-        index[at].record = tombstone;
-        ++removed;
-    }
+    if (at != SIZE_MAX && holds_record(index[at]))
+        remove_record(index[at]);
     if (removed > 32 && removed > records.size() / 2) {
         compact();
         at = SIZE_MAX;
@@ -105,11 +111,8 @@ void macro_table::undefine(std::string_view name)
     if (index.empty())
         return;
     index_slot &slot = index[find_slot(name, name_hash(name))];
-    if (slot.record == 0 || slot.record == tombstone)
-        return;
-    records[slot.record - 1].reset();
-    slot.record = tombstone;
-    ++removed;
+    if (holds_record(slot))
+        remove_record(slot);
 }
 
 void macro_table::compact()

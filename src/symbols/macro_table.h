@@ -41,6 +41,9 @@ private:
     };
     static constexpr std::uint32_t tombstone = UINT32_MAX;
 
+    static bool holds_record(const index_slot &slot);
+    // Empties the slot's record and leaves a tombstone in the slot.
+    void remove_record(index_slot &slot);
     std::size_t find_slot(std::string_view name, std::uint32_t hash) const;
     void rebuild_index(std::size_t capacity);
     void compact();
@@ -48,7 +51,7 @@ private:
     std::vector<std::optional<macro_def>> records;    // removed records are empty
     std::vector<index_slot> index;                     // size is a power of two
     std::size_t index_used = 0;                        // live and tombstone slots
-    std::size_t removed = 0;                           // null records
+    std::size_t removed = 0;                           // empty records
 };
 
 extern macro_table the_macro_table;
