@@ -1,5 +1,6 @@
 // The seam between sjpp and the operating system: text-mode reading, the
-// output file, file status and the standard streams. Paths are read in code
+// output file, file status, the standard streams and what the runtime knows
+// of the processor. Paths are read in code
 // page 932 on every platform. One implementation per platform; the build
 // picks the file.
 #pragma once
@@ -85,3 +86,8 @@ void write_text_stderr(const char *data, std::size_t size);
 // no lock, allocating nothing and leaving errno as it was: safe while
 // another call runs, even from a signal handler.
 void write_stderr_at_once(const char *data, std::size_t size);
+
+// Whether the processor has byte shuffles (SSSE3) and bit counts (POPCNT).
+// Where the C runtime keeps what it found at start-up, it is asked rather
+// than the processor: a CPUID takes microseconds in a virtual machine.
+bool processor_has_byte_shuffles();

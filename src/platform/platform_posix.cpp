@@ -24,6 +24,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define RUNTIME_KNOWS_X86_FEATURES 1
+#endif
+
 bool platform_unnamed_output_files = true;
 
 namespace {
@@ -479,4 +484,13 @@ void write_stderr_at_once(const char *data, std::size_t size)
         quiet.run([&] { return ::write(2, data, size) >= 0; });
     }
     errno = saved;
+}
+
+bool processor_has_byte_shuffles()
+{
+#ifdef RUNTIME_KNOWS_X86_FEATURES
+    return CPU_FEATURE_ACTIVE(SSSE3) && CPU_FEATURE_ACTIVE(POPCNT);
+#else
+    return false;
+#endif
 }

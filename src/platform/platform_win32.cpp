@@ -18,6 +18,8 @@
 
 #include <windows.h>
 
+#include <cpuid.h>
+
 // Windows has no unnamed files: the replacement is named from the start.
 bool platform_unnamed_output_files = false;
 
@@ -257,4 +259,12 @@ void write_stderr_at_once(const char *data, std::size_t size)
     ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), data, static_cast<DWORD>(size), &written, nullptr);
     ::SetLastError(last_error);
     errno = saved;
+}
+
+bool processor_has_byte_shuffles()
+{
+    unsigned eax, ebx, ecx, edx;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+        return false;
+    return (ecx & bit_SSSE3) && (ecx & bit_POPCNT);
 }

@@ -180,6 +180,86 @@ TEST(Conversion, EveryPairInLongRunsFollowsTheCharacterRules)
     }
 }
 
+// Text as Japanese text mixes it: short runs of every kind of character one
+// after another, with the bytes that end a block of the conversion (zero,
+// CR, 0x1A, stop bytes, three-byte forms, leads without a trail) among them.
+std::string mixed_sjis(byte_source &random, std::size_t length)
+{
+    static const char *const picks[] = {"a", "ab", "xyz", " ", ", ", "\n", "\r\n", "\r", "#", "/", "\\",
+                                        "\x82\xA0", "\x88\x9F", "\x95\x5C", "\x83\x40", "\x81\x81", "\xE0\xFC",
+                                        "\xEF\x9F", "\x9F\x7E", "\xB1", "\xDF", "\xA1", "\x80", "\xA0", "\xFD",
+                                        "\xFF", "\xF0\x40", "\xFC\xFC", "\x82\x7F", "\x82\n", "\x82", "\x1A"};
+    std::string text;
+    while (text.size() < length) {
+        unsigned r = random.next();
+        if (r % 50 == 0)
+            text += '\0';
+        else if (r % 7 == 0)  // a random pair, any trail
+            text += {static_cast<char>(0x81 + r / 7 % 0x1F), static_cast<char>(0x40 + r / 256 % 0xBD)};
+        else
+            text += picks[r / 8 % (sizeof picks / sizeof picks[0])];
+    }
+    return text;
+}
+
+// Runs sjis_to_euc_step over the whole text in steps of random room, as the
+// scanner's input hook does, and returns what they wrote.
+std::string converted_in_steps(const std::string &text, byte_source &random, bool text_mode, stop_bytes stops)
+{
+    std::string out;
+    std::size_t at = 0;
+    for (;;) {
+        char room[80];
+        std::size_t space = 3 + random.next() % 70;
+        sjis_step step = sjis_to_euc_step(text.c_str() + at, text.size() - at, room, space, text_mode, stops);
+        out.append(room, step.written);
+        at += step.taken;
+        if (step.taken == 0) {
+            if (at == text.size() || sjis_text_ended(text.c_str() + at, text_mode))
+                return out;
+            std::size_t taken = sjis_to_euc_char(text.c_str() + at, room, text_mode).taken;
+            out += '|';  // where a step stopped before a stop byte
+            out.append(text, at, taken);
+            at += taken;
+        }
+    }
+}
+
+// Mixed text converts to the same bytes whether or not sixteen bytes of it
+// are taken at a time by the processor's shuffles, in both directions.
+TEST(Conversion, MixedTextGivesTheSameBytesWithAndWithoutShuffles)
+{
+    const bool processor_shuffles = conversion_uses_shuffles;
+    const stop_bytes sets[] = {stop_bytes(), stop_bytes('#'), stop_bytes('\n', '/', '\\')};
+    for (int n = 0; n < 3000; ++n) {
+        byte_source text_random(static_cast<unsigned long long>(n) + 1);
+        std::string text = mixed_sjis(text_random, 16 + static_cast<std::size_t>(n % 300));
+        SCOPED_TRACE(shown(text));
+        bool text_mode = n % 2;
+        stop_bytes stops = sets[n % 3];
+        std::string in[2], whole[2], out[2];
+        for (bool shuffles : {false, true}) {
+            conversion_uses_shuffles = shuffles && processor_shuffles;
+            byte_source rooms(static_cast<unsigned long long>(n));
+            in[shuffles] = converted_in_steps(text, rooms, text_mode, stops);
+            whole[shuffles] = sjis_to_euc(text);
+            output_encoder encoder;
+            for (std::size_t used = 0, read = 1; read > 0; used += read) {
+                char buffer[80];
+                std::size_t space = 2 + rooms.next() % 78;
+                out[shuffles].append(buffer, encoder.encode(whole[shuffles].data() + used,
+                                                            whole[shuffles].size() - used, true, buffer, space, read));
+            }
+        }
+        conversion_uses_shuffles = processor_shuffles;
+        ASSERT_EQ(shown(in[true]), shown(in[false]));
+        ASSERT_EQ(shown(whole[true]), shown(by_character_rules(text)));
+        ASSERT_EQ(shown(whole[false]), shown(whole[true]));
+        ASSERT_EQ(shown(out[true]), shown(text_mode_write(euc_to_sjis(whole[true]))));
+        ASSERT_EQ(shown(out[false]), shown(out[true]));
+    }
+}
+
 // A step converts whole characters only, as many as its room takes, and
 // stops before its stop byte and at the end of the text.
 TEST(Conversion, StepsTakeWholeCharacters)

@@ -83,6 +83,15 @@ TEST(TextFileReading, RefusesWhatIsNotARegularFile)
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// What the runtime keeps of the processor agrees with what it says itself.
+TEST(Processor, ByteShufflesAsTheProcessorReportsThem)
+{
+    __builtin_cpu_init();
+    EXPECT_EQ(processor_has_byte_shuffles(), __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"));
+}
+#endif
+
 TEST(FileStatus, TellsKindsApart)
 {
     scratch_tree dir;
