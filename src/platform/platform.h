@@ -87,7 +87,8 @@ void write_text_stderr(const char *data, std::size_t size);
 // another call runs, even from a signal handler.
 void write_stderr_at_once(const char *data, std::size_t size);
 
-// Whether the processor has byte shuffles (SSSE3) and bit counts (POPCNT).
-// Where the C runtime keeps what it found at start-up, it is asked rather
-// than the processor: a CPUID takes microseconds in a virtual machine.
-bool processor_has_byte_shuffles();
+// Whether the processor has AVX2 and POPCNT and the system saves the AVX
+// registers. Where the C runtime keeps what it found at start-up, it is
+// asked rather than the processor: a CPUID takes microseconds in a virtual
+// machine.
+bool processor_has_avx2();

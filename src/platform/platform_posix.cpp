@@ -25,7 +25,11 @@
 #include <unistd.h>
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#ifdef __clang__
+#define _Bool bool  // the header is written in C, whose name for bool clang's C++ does not take
+#endif
 #include <sys/platform/x86.h>
+#undef _Bool
 #define RUNTIME_KNOWS_X86_FEATURES 1
 #endif
 
@@ -486,10 +490,10 @@ void write_stderr_at_once(const char *data, std::size_t size)
     errno = saved;
 }
 
-bool processor_has_byte_shuffles()
+bool processor_has_avx2()
 {
 #ifdef RUNTIME_KNOWS_X86_FEATURES
-    return CPU_FEATURE_ACTIVE(SSSE3) && CPU_FEATURE_ACTIVE(POPCNT);
+    return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT);  // active: the system saves the registers
 #else
     return false;
 #endif

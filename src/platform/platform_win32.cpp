@@ -261,10 +261,14 @@ void write_stderr_at_once(const char *data, std::size_t size)
     errno = saved;
 }
 
-bool processor_has_byte_shuffles()
+bool processor_has_avx2()
 {
     unsigned eax, ebx, ecx, edx;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_POPCNT) || !(ecx & bit_OSXSAVE) || !(ecx & bit_AVX))
         return false;
-    return (ecx & bit_SSSE3) && (ecx & bit_POPCNT);
+    unsigned saved_low, saved_high;  // XGETBV 0: the register state the system saves
+    __asm__("xgetbv" : "=a"(saved_low), "=d"(saved_high) : "c"(0));
+    if ((saved_low & 6) != 6)  // SSE and AVX state
+        return false;
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_AVX2);
 }

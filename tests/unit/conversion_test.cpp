@@ -225,11 +225,12 @@ std::string converted_in_steps(const std::string &text, byte_source &random, boo
     }
 }
 
-// Mixed text converts to the same bytes whether or not sixteen bytes of it
-// are taken at a time by the processor's shuffles, in both directions.
-TEST(Conversion, MixedTextGivesTheSameBytesWithAndWithoutShuffles)
+// Mixed text converts to the same bytes whether it is taken by vectors of one
+// kind of character or 32 bytes at a time whatever its mix, in both
+// directions.
+TEST(Conversion, MixedTextGivesTheSameBytesWithAndWithoutWideVectors)
 {
-    const bool processor_shuffles = conversion_uses_shuffles;
+    const bool processor_wide = conversion_uses_wide_vectors;
     const stop_bytes sets[] = {stop_bytes(), stop_bytes('#'), stop_bytes('\n', '/', '\\')};
     for (int n = 0; n < 3000; ++n) {
         byte_source text_random(static_cast<unsigned long long>(n) + 1);
@@ -237,26 +238,35 @@ TEST(Conversion, MixedTextGivesTheSameBytesWithAndWithoutShuffles)
         SCOPED_TRACE(shown(text));
         bool text_mode = n % 2;
         stop_bytes stops = sets[n % 3];
-        std::string in[2], whole[2], out[2];
-        for (bool shuffles : {false, true}) {
-            conversion_uses_shuffles = shuffles && processor_shuffles;
+        std::string in[2], whole[2], out[2], raw_out[2];
+        for (int way = 0; way < 2; ++way) {
+            conversion_uses_wide_vectors = way == 1 && processor_wide;
             byte_source rooms(static_cast<unsigned long long>(n));
-            in[shuffles] = converted_in_steps(text, rooms, text_mode, stops);
-            whole[shuffles] = sjis_to_euc(text);
+            in[way] = converted_in_steps(text, rooms, text_mode, stops);
+            whole[way] = sjis_to_euc(text);
+            // The mixed bytes taken as internal text: zero bytes, high bytes
+            // before ASCII and cut forms between pairs.
+            output_encoder raw_encoder;
+            std::string raw_buffer(2 * text.size() + 2, '\0');
+            std::size_t raw_read = 0;
+            raw_buffer.resize(raw_encoder.encode(text.data(), text.size(), true, &raw_buffer[0], raw_buffer.size(), raw_read));
+            raw_out[way] = raw_buffer;
             output_encoder encoder;
             for (std::size_t used = 0, read = 1; read > 0; used += read) {
                 char buffer[80];
                 std::size_t space = 2 + rooms.next() % 78;
-                out[shuffles].append(buffer, encoder.encode(whole[shuffles].data() + used,
-                                                            whole[shuffles].size() - used, true, buffer, space, read));
+                out[way].append(buffer, encoder.encode(whole[way].data() + used, whole[way].size() - used, true,
+                                                       buffer, space, read));
             }
         }
-        conversion_uses_shuffles = processor_shuffles;
-        ASSERT_EQ(shown(in[true]), shown(in[false]));
-        ASSERT_EQ(shown(whole[true]), shown(by_character_rules(text)));
-        ASSERT_EQ(shown(whole[false]), shown(whole[true]));
-        ASSERT_EQ(shown(out[true]), shown(text_mode_write(euc_to_sjis(whole[true]))));
-        ASSERT_EQ(shown(out[false]), shown(out[true]));
+        conversion_uses_wide_vectors = processor_wide;
+        for (int way = 0; way < 2; ++way) {
+            SCOPED_TRACE(way ? "wide vectors" : "vectors of one kind");
+            ASSERT_EQ(shown(whole[way]), shown(by_character_rules(text)));
+            ASSERT_EQ(shown(out[way]), shown(text_mode_write(euc_to_sjis(whole[way]))));
+            ASSERT_EQ(shown(in[way]), shown(in[0]));
+            ASSERT_EQ(shown(raw_out[way]), shown(text_mode_write(euc_to_sjis(text))));
+        }
     }
 }
 

@@ -85,10 +85,10 @@ TEST(TextFileReading, RefusesWhatIsNotARegularFile)
 
 #if defined(__x86_64__) || defined(__i386__)
 // What the runtime keeps of the processor agrees with what it says itself.
-TEST(Processor, ByteShufflesAsTheProcessorReportsThem)
+TEST(Processor, Avx2AsTheProcessorReportsIt)
 {
     __builtin_cpu_init();
-    EXPECT_EQ(processor_has_byte_shuffles(), __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"));
+    EXPECT_EQ(processor_has_avx2(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
 }
 #endif
 
