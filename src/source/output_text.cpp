@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 #include "source/conversion.h"
 
-std::string output_text;
+text_buffer output_text;
 bool emit_enabled = true;
 std::size_t output_flush_at = SIZE_MAX;
 std::size_t output_piece_size = default_output_piece_size;
@@ -68,12 +69,43 @@ void end_output()
 
 }  // namespace
 
-void emit_text(std::string_view text)
+void text_buffer::erase_front(std::size_t count)
 {
-    if (emit_enabled)
-        output_text.append(text);
-    else
-        output_text.append(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), '\n');
+    if (count == 0)
+        return;
+    std::memmove(bytes, bytes + count, used - count);
+    used -= count;
+}
+
+void text_buffer::reserve(std::size_t size)
+{
+    if (size >= room)
+        grow(size > used ? size - used : 0);
+}
+
+void text_buffer::release()
+{
+    ::operator delete(bytes);
+    bytes = nullptr;
+    used = room = 0;
+}
+
+void text_buffer::grow(std::size_t more)
+{
+    if (more >= SIZE_MAX / 2 - used)
+        throw std::bad_alloc();
+    std::size_t size = std::max(used + more + 1, room < SIZE_MAX / 4 ? 2 * room : room);
+    char *grown = static_cast<char *>(::operator new(size));
+    if (used > 0)
+        std::memcpy(grown, bytes, used);
+    ::operator delete(bytes);
+    bytes = grown;
+    room = size;
+}
+
+void emit_line_feeds_of(std::string_view text)
+{
+    output_text.append(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), '\n');
     if (output_text.size() >= output_flush_at)
         flush_output_text();
 }
@@ -82,8 +114,8 @@ void flush_output_text()
 {
     if (output_destination == destination::streamed) {
         std::size_t used = 0;
-        if (send(output_text, false, used, to_target)) {
-            output_text.erase(0, used);
+        if (send(output_text.view(), false, used, to_target)) {
+            output_text.erase_front(used);
             return;
         }
         drop_output(write_status::cannot_write);
@@ -128,7 +160,7 @@ write_status write_output(const char *path, bool run_failed)
         ~ending()
         {
             end_output();
-            std::string().swap(output_text);
+            output_text.release();
         }
     } end_at_return;
     if (run_failed)
@@ -137,21 +169,21 @@ write_status write_output(const char *path, bool run_failed)
     switch (output_destination) {
     case destination::dropped: return stream_failure;
     case destination::streamed:
-        return send(output_text, true, used, to_target) && output_target.commit() ? write_status::ok
+        return send(output_text.view(), true, used, to_target) && output_target.commit() ? write_status::ok
                                                                                     : write_status::cannot_write;
     case destination::kept: break;
     }
     if (!path)
-        return send(output_text, true, used, to_stdout) ? write_status::ok : write_status::cannot_write;
+        return send(output_text.view(), true, used, to_stdout) ? write_status::ok : write_status::cannot_write;
     if (output_target.open(path) != output_file::open_result::opened)
         return write_status::cannot_open;
-    return send(output_text, true, used, to_target) && output_target.commit() ? write_status::ok
+    return send(output_text.view(), true, used, to_target) && output_target.commit() ? write_status::ok
                                                                                : write_status::cannot_write;
 }
 
 void output_text_reset()
 {
     end_output();
-    std::string().swap(output_text);
+    output_text.release();
     emit_enabled = true;
 }

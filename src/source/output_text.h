@@ -6,12 +6,61 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <cstring>
 #include <string_view>
 
 #include "platform/platform.h"
 
-extern std::string output_text;
+// A block of bytes that grows at its end: every emit appends to it, so the
+// common case (room enough) is a copy and an add, inline.
+class text_buffer {
+public:
+    text_buffer() = default;
+    ~text_buffer() { release(); }
+    text_buffer(const text_buffer &) = delete;
+    text_buffer &operator=(const text_buffer &) = delete;
+
+    void append(std::string_view text)
+    {
+        if (text.size() >= room - used)
+            grow(text.size());
+        std::memcpy(bytes + used, text.data(), text.size());
+        used += text.size();
+    }
+    void append(std::size_t count, char c)
+    {
+        if (count >= room - used)
+            grow(count);
+        std::memset(bytes + used, c, count);
+        used += count;
+    }
+    void push_back(char c)
+    {
+        if (room - used <= 1)
+            grow(1);
+        bytes[used++] = c;
+    }
+    std::string_view view() const { return std::string_view(bytes, used); }
+    std::size_t size() const { return used; }
+    bool empty() const { return used == 0; }
+    void clear() { used = 0; }
+    // Drops the first count bytes.
+    void erase_front(std::size_t count);
+    // Makes room for size bytes in all, so that appends up to it do not move the text.
+    void reserve(std::size_t size);
+    // Empties it and frees its storage.
+    void release();
+
+private:
+    // Room for more bytes after the text (and one spare, so that a block is
+    // always there); std::bad_alloc when there is no memory for it.
+    void grow(std::size_t more);
+
+    char *bytes = nullptr;
+    std::size_t used = 0, room = 0;
+};
+
+extern text_buffer output_text;
 // False inside a skipped conditional region: only line feeds are kept.
 // Changed only by the conditional stack.
 extern bool emit_enabled;
@@ -22,11 +71,24 @@ extern std::size_t output_flush_at;
 // Passes output_text on, all but a character whose bytes are not all there yet.
 void flush_output_text();
 
-void emit_text(std::string_view text);
+// The text's line feeds only, for a skipped region.
+void emit_line_feeds_of(std::string_view text);
+
+inline void emit_text(std::string_view text)
+{
+    if (!emit_enabled) {
+        emit_line_feeds_of(text);
+        return;
+    }
+    output_text.append(text);
+    if (output_text.size() >= output_flush_at)
+        flush_output_text();
+}
+
 inline void emit_byte(char c)
 {
     if (emit_enabled || c == '\n') {
-        output_text += c;
+        output_text.push_back(c);
         if (output_text.size() >= output_flush_at)
             flush_output_text();
     }

@@ -45,7 +45,7 @@ TEST_F(Limits, LineNumbersGoPastTwoToTheThirtyOne)
     scanner_restart();
     scan_input();
     std::string err = ::testing::internal::GetCapturedStderr();
-    std::string text = output_text;
+    std::string text(output_text.view());
     bool failed = error_flag;
     reset_run_state();
 

@@ -34,11 +34,11 @@ protected:
         reset_run_state();
         define_macro("Q", "1");
         EXPECT_EQ(push_include_file(dir.file("m.c").c_str()), push_result::pushed);
-        std::string marker = output_text;
+        std::string marker(output_text.view());
         push_include_text(text.c_str());
         scanner_restart();
         scan_input();
-        std::string out = output_text;
+        std::string out(output_text.view());
         reset_run_state();
         EXPECT_EQ(out.compare(0, marker.size(), marker), 0);
         // The file's own line feed comes after the text.

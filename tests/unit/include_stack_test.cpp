@@ -33,7 +33,7 @@ TEST_F(IncludeStack, OpeningMarkerNamesPathAsGiven)
     dir.write("a.h", "x");
     std::string path = dir.path() + "\\a.h";
     ASSERT_EQ(push_include_file(path.c_str()), push_result::pushed);
-    EXPECT_EQ(output_text, "#line 1 \"" + path + "\"\n");
+    EXPECT_EQ(output_text.view(), "#line 1 \"" + path + "\"\n");
     EXPECT_EQ(current_line, 1);
     EXPECT_EQ(current_file_name(), path);
 }
@@ -52,7 +52,7 @@ TEST_F(IncludeStack, ReturnMarkerCarriesRestoredLinePlusOne)
 
     std::vector<long long> lines;
     EXPECT_EQ(read_all(&lines), "x\nab");
-    EXPECT_EQ(output_text, "#line 1 \"" + main_c + "\"\n#line 1 \"" + inc_h + "\"\n#line 7 \"" + main_c + "\"");
+    EXPECT_EQ(output_text.view(), "#line 1 \"" + main_c + "\"\n#line 1 \"" + inc_h + "\"\n#line 7 \"" + main_c + "\"");
     // After x the file is removed (6 restored); after the pushed line feed the text frame (6 again).
     EXPECT_EQ(lines, (std::vector<long long>{1, 6, 6, 6}));
     EXPECT_TRUE(include_stack.empty());
@@ -66,7 +66,7 @@ TEST_F(IncludeStack, TextFrameTakesNameOfFileBelowAndWritesNoMarker)
     EXPECT_EQ(current_file_name(), dir.file("main.c"));
     output_text.clear();
     EXPECT_EQ(read_all(), "//z");
-    EXPECT_EQ(output_text, "");
+    EXPECT_EQ(output_text.view(), "");
 }
 
 // An included file whose last line includes another: both return markers,
@@ -87,7 +87,7 @@ TEST_F(IncludeStack, EachUsedUpFileWritesItsOwnMarker)
     ASSERT_EQ(push_include_file(dir.file("c").c_str()), push_result::pushed);
     output_text.clear();
     EXPECT_EQ(read_all(), "3\n1");
-    EXPECT_EQ(output_text, "#line 5 \"" + dir.file("b") + "\"#line 9 \"" + dir.file("a") + "\"");
+    EXPECT_EQ(output_text.view(), "#line 5 \"" + dir.file("b") + "\"#line 9 \"" + dir.file("a") + "\"");
 }
 
 TEST_F(IncludeStack, RefusalsChangeNothing)
@@ -103,7 +103,7 @@ TEST_F(IncludeStack, RefusalsChangeNothing)
     EXPECT_EQ(push_include_file(dir.file("missing").c_str()), push_result::cannot_open);
     push_include_text("\n");  // ignored on an empty stack
     EXPECT_TRUE(include_stack.empty());
-    EXPECT_EQ(output_text, "");
+    EXPECT_EQ(output_text.view(), "");
     EXPECT_EQ(current_line, 42);
 }
 
@@ -145,7 +145,7 @@ TEST_F(IncludeStack, LongNamesReachMarkersWhole)
         long_path += "/.";
     long_path += "/f";
     ASSERT_EQ(push_include_file(long_path.c_str()), push_result::pushed);
-    EXPECT_EQ(output_text, "#line 1 \"" + long_path + "\"\n");
+    EXPECT_EQ(output_text.view(), "#line 1 \"" + long_path + "\"\n");
     output_text.clear();
     push_include_text("\n");
     ASSERT_EQ(push_include_file(long_path.c_str()), push_result::pushed);
@@ -153,7 +153,7 @@ TEST_F(IncludeStack, LongNamesReachMarkersWhole)
     char c;
     ASSERT_EQ(read_source(&c, 1), 1u);
     ASSERT_EQ(read_source(&c, 1), 1u);
-    EXPECT_EQ(output_text, "#line 2 \"" + long_path + "\"");
+    EXPECT_EQ(output_text.view(), "#line 2 \"" + long_path + "\"");
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ protected:
         scanner_single_byte_input = one_byte;
         scanner_restart();
         scan_input();
-        return output_text;
+        return std::string(output_text.view());
     }
 
     // Scans text (in the internal form, every byte as it is) in front of main.c.
