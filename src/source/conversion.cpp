@@ -60,6 +60,9 @@ bool ascii_word(const byte *p)
 
 // Sixteen bytes at a time, in whatever vector unit the target has.
 constexpr std::size_t vector_bytes = 16;
+// Mixed text with the processor's wide vectors: 32 bytes of text at a time,
+// into room for the 64 they may become.
+constexpr std::size_t block_bytes = 32, block_room = 2 * block_bytes;
 typedef byte byte_vector __attribute__((vector_size(vector_bytes)));
 typedef signed char signed_vector __attribute__((vector_size(vector_bytes)));
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a vector is its lowest");
@@ -346,6 +349,7 @@ constexpr shuffle_tables make_shuffles()
 constexpr shuffle_tables shuffles = make_shuffles();
 
 #define WIDE __attribute__((target("avx2,popcnt")))
+static_assert(sizeof(__m256i) == block_bytes, "a block is one vector");
 
 WIDE inline __m256i splat(int b) { return _mm256_set1_epi8(static_cast<char>(b)); }
 
@@ -434,7 +438,7 @@ WIDE void convert_blocks(const byte *&s, const byte *s_end, byte *&w, std::size_
 {
     byte *const w_begin = w;
     const __m256i stop0 = splat(stops.bytes[0]), stop1 = splat(stops.bytes[1]), stop2 = splat(stops.bytes[2]);
-    while (s_end - s >= 32 && room - static_cast<std::size_t>(w - w_begin) >= 64) {
+    while (static_cast<std::size_t>(s_end - s) >= block_bytes && room - static_cast<std::size_t>(w - w_begin) >= block_room) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
         __m256i special = _mm256_or_si256(lanes_equal(v, 0), _mm256_cmpeq_epi8(v, stop0));
         if constexpr (stop_count > 1)
@@ -444,8 +448,8 @@ WIDE void convert_blocks(const byte *&s, const byte *s_end, byte *&w, std::size_
         unsigned high = lane_bits(v), specials = lane_bits(special);
         if ((high | specials) == 0) {
             store(w, v);
-            s += 32;
-            w += 32;
+            s += block_bytes;
+            w += block_bytes;
             continue;
         }
         unsigned leads = firsts_of_pairs(lane_bits(_mm256_or_si256(lanes_in(v, 0x81, 0x9F), lanes_in(v, 0xE0, 0xFC))));
@@ -453,10 +457,10 @@ WIDE void convert_blocks(const byte *&s, const byte *s_end, byte *&w, std::size_
         unsigned trail_bytes = lane_bits(_mm256_or_si256(lanes_in(v, 0x40, 0x7E), lanes_in(v, 0x80, 0xFC)));
         unsigned own_look = (specials & ~trails) | (leads & (lane_bits(lanes_in(v, 0xF0, 0xFC)) | 0x80000000u)) |
                             ((trails & ~trail_bytes) >> 1);
-        unsigned n = own_look ? static_cast<unsigned>(__builtin_ctz(own_look)) : 32;
+        unsigned n = own_look ? static_cast<unsigned>(__builtin_ctz(own_look)) : unsigned{block_bytes};
         if (n == 0)
             break;
-        unsigned singles = high & ~leads & ~trails & (n < 32 ? (1u << n) - 1 : ~0u);
+        unsigned singles = high & ~leads & ~trails & (n < block_bytes ? (1u << n) - 1 : ~0u);
 
         // The arithmetic of encode_high in every lane: leads from their trail
         // (the next lane), trails from themselves.
@@ -486,13 +490,13 @@ WIDE void convert_blocks(const byte *&s, const byte *s_end, byte *&w, std::size_
 // or the room (64 bytes) has no whole block left.
 WIDE void decode_blocks(const byte *&r, const byte *end, byte *&w, byte *w_end)
 {
-    while (end - r >= 32 && w_end - w >= 64) {
+    while (static_cast<std::size_t>(end - r) >= block_bytes && static_cast<std::size_t>(w_end - w) >= block_room) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r));
         unsigned high = lane_bits(v), line_feeds = lane_bits(lanes_equal(v, '\n')), zeros = lane_bits(lanes_equal(v, 0));
         if ((high | line_feeds | zeros) == 0) {
             store(w, v);
-            r += 32;
-            w += 32;
+            r += block_bytes;
+            w += block_bytes;
             continue;
         }
         unsigned firsts = firsts_of_pairs(high);
@@ -500,10 +504,10 @@ WIDE void decode_blocks(const byte *&r, const byte *end, byte *&w, byte *w_end)
         unsigned escapes = lane_bits(lanes_equal(v, single_escape)) & firsts;
         unsigned own_look = zeros | (firsts & (lane_bits(lanes_equal(v, triple_lead)) | 0x80000000u)) |
                             ((seconds & ~high) >> 1);
-        unsigned n = own_look ? static_cast<unsigned>(__builtin_ctz(own_look)) : 32;
+        unsigned n = own_look ? static_cast<unsigned>(__builtin_ctz(own_look)) : unsigned{block_bytes};
         if (n == 0)
             break;
-        unsigned dropped = escapes & (n < 32 ? (1u << n) - 1 : ~0u);
+        unsigned dropped = escapes & (n < block_bytes ? (1u << n) - 1 : ~0u);
 
         // The arithmetic of decode_first and decode_second in every lane:
         // seconds from their first (the lane before); an escaped byte stays.
@@ -604,11 +608,10 @@ sjis_step convert_step(const char *text, std::size_t size, char *out, std::size_
     // copied as they are, runs of two-byte characters and of half-width
     // katakana converted eight at a time; other bytes get a look of their own.
     while (left() >= vector_bytes && static_cast<std::size_t>(s_end - s) >= vector_bytes) {
-        if (conversion_uses_wide_vectors && left() >= 4 * vector_bytes &&
-            static_cast<std::size_t>(s_end - s) >= 2 * vector_bytes) {
+        auto blocks_fit = [&] { return left() >= block_room && static_cast<std::size_t>(s_end - s) >= block_bytes; };
+        if (conversion_uses_wide_vectors && blocks_fit()) {
             convert_blocks<stop_count>(s, s_end, w, left(), text_mode, stops);
-            if (left() >= 4 * vector_bytes && static_cast<std::size_t>(s_end - s) >= 2 * vector_bytes &&
-                !convert_one())
+            if (blocks_fit() && !convert_one())  // stopped before a character that takes a look of its own
                 break;
             continue;
         }
@@ -691,9 +694,12 @@ std::size_t output_encoder::encode(const char *text, std::size_t size, bool last
     if (ended)
         r = end;
     while (r < end) {
-        if (conversion_uses_wide_vectors && end - r >= 32 && w_end - w >= 64) {
+        auto blocks_fit = [&] {
+            return static_cast<std::size_t>(end - r) >= block_bytes && static_cast<std::size_t>(w_end - w) >= block_room;
+        };
+        if (conversion_uses_wide_vectors && blocks_fit()) {
             decode_blocks(r, end, w, w_end);
-            if (end - r < 32 || w_end - w < 64)
+            if (!blocks_fit())
                 continue;
             // Stopped before a character that takes a look of its own.
         }
