@@ -1,8 +1,7 @@
 // The seam between sjpp and the operating system: text-mode reading, the
 // output file, file status, the standard streams and what the runtime knows
-// of the processor. Paths are read in code
-// page 932 on every platform. One implementation per platform; the build
-// picks the file.
+// of the processor. Paths are read in code page 932 on every platform. One
+// implementation per platform; the build picks the file.
 #pragma once
 
 #include <cstddef>

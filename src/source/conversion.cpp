@@ -4,13 +4,11 @@
 #include <cstring>
 
 #include "byte_class.h"
+#include "source/conversion_blocks.h"
 
 namespace {
 
-using byte = unsigned char;
-
-constexpr byte single_escape = 0x8E;  // one byte carried as is
-constexpr byte triple_lead = 0x8F;    // rows 95-120: lead bytes 0xF0-0xFC
+using namespace internal_form;
 
 std::string_view up_to_zero(std::string_view text)
 {
@@ -60,9 +58,6 @@ bool ascii_word(const byte *p)
 
 // Sixteen bytes at a time, in whatever vector unit the target has.
 constexpr std::size_t vector_bytes = 16;
-// Mixed text with the processor's wide vectors: 32 bytes of text at a time,
-// into room for the 64 they may become.
-constexpr std::size_t block_bytes = 32, block_room = 2 * block_bytes;
 typedef byte byte_vector __attribute__((vector_size(vector_bytes)));
 typedef signed char signed_vector __attribute__((vector_size(vector_bytes)));
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a vector is its lowest");
@@ -311,249 +306,6 @@ const byte *bytes(const char *p) { return reinterpret_cast<const byte *>(p); }
 
 }  // namespace
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-
-#include "platform/platform.h"
-
-namespace {
-
-// Byte shuffles that widen or narrow eight bytes: the control vectors of
-// pshufb, where 0x80 makes a byte that is not taken from the source.
-struct shuffle_tables {
-    byte insert[256][16];  // [marks]: a free byte before each marked byte of the eight
-    byte drop[256][16];    // [marks]: the eight without the marked ones
-};
-
-constexpr shuffle_tables make_shuffles()
-{
-    shuffle_tables t{};
-    for (int marks = 0; marks < 256; ++marks) {
-        int inserted = 0, kept = 0;
-        for (int i = 0; i < 8; ++i) {
-            bool marked = (marks >> i) & 1;
-            if (marked)
-                t.insert[marks][inserted++] = 0x80;
-            t.insert[marks][inserted++] = static_cast<byte>(i);
-            if (!marked)
-                t.drop[marks][kept++] = static_cast<byte>(i);
-        }
-        while (inserted < 16)
-            t.insert[marks][inserted++] = 0x80;
-        while (kept < 16)
-            t.drop[marks][kept++] = 0x80;
-    }
-    return t;
-}
-
-constexpr shuffle_tables shuffles = make_shuffles();
-
-#define WIDE __attribute__((target("avx2,popcnt")))
-static_assert(sizeof(__m256i) == block_bytes, "a block is one vector");
-
-WIDE inline __m256i splat(int b) { return _mm256_set1_epi8(static_cast<char>(b)); }
-
-// All ones in the lanes of v that lie in low-high (unsigned).
-WIDE inline __m256i lanes_in(__m256i v, int low, int high)
-{
-    __m256i x = _mm256_sub_epi8(v, splat(low));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(x, splat(high - low)), x);
-}
-
-WIDE inline __m256i lanes_equal(__m256i v, int b) { return _mm256_cmpeq_epi8(v, splat(b)); }
-
-WIDE inline unsigned lane_bits(__m256i flags) { return static_cast<unsigned>(_mm256_movemask_epi8(flags)); }
-
-// All ones in the lanes whose bit of bits is set.
-WIDE inline __m256i lanes_of(unsigned bits)
-{
-    __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
-                                         _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2,
-                                                          2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
-    __m256i bit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32,
-                                   64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
-}
-
-WIDE inline __m256i choose(__m256i flags, __m256i yes, __m256i no) { return _mm256_blendv_epi8(no, yes, flags); }
-
-// Of the lanes in run (bits, lowest first) the first of each two: a run that
-// starts at lane i has its firsts at i, i + 2, ... Adding a run's lowest bit
-// carries through the run, which clears the runs that start on an even lane.
-WIDE inline unsigned firsts_of_pairs(unsigned run)
-{
-    unsigned even_starts = run & ~(run << 1) & 0x55555555u;
-    unsigned odd_runs = (run + even_starts) & run;
-    return ((run & ~odd_runs) & 0x55555555u) | (odd_runs & 0xAAAAAAAAu);
-}
-
-// The bytes of v one lane down (each lane holds the byte after it) and one
-// lane up (each holds the byte before it), across the two halves.
-WIDE inline __m256i bytes_after(__m256i v) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(v, v, 0x81), v, 1); }
-
-WIDE inline __m256i bytes_before(__m256i v)
-{
-    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, v, 0x08), 15);
-}
-
-// The eight bytes of v from lane 8 * q on, in the low half of a vector.
-WIDE inline __m128i quarter(__m256i v, unsigned q)
-{
-    __m128i half = q < 2 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
-    return q % 2 ? _mm_srli_si128(half, 8) : half;
-}
-
-// How many of the first n lanes lie in quarter q.
-inline unsigned lanes_in_quarter(unsigned n, unsigned q) { return n > 8 * q ? (n - 8 * q < 8 ? n - 8 * q : 8) : 0; }
-
-// The eight bytes at the low end of v widened: a free byte holding filler
-// before each marked one.
-WIDE inline __m128i widen(__m128i v, unsigned marks, int filler)
-{
-    __m128i control = _mm_loadu_si128(reinterpret_cast<const __m128i *>(shuffles.insert[marks]));
-    __m128i free_bytes = _mm_cmpeq_epi8(control, _mm_set1_epi8(static_cast<char>(0x80)));
-    return _mm_or_si128(_mm_shuffle_epi8(v, control), _mm_and_si128(free_bytes, _mm_set1_epi8(static_cast<char>(filler))));
-}
-
-// The eight bytes at the low end of v without the marked ones.
-WIDE inline __m128i narrow(__m128i v, unsigned marks)
-{
-    return _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i *>(shuffles.drop[marks])));
-}
-
-WIDE inline void store(byte *w, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(w), v); }
-WIDE inline void store(byte *w, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(w), v); }
-
-// Shift_JIS to the internal form 32 bytes at a time, whatever the mix of
-// ASCII, two-byte characters and single high bytes: lead bytes are told
-// from trail bytes by their place in each run of bytes that could lead, the
-// pairs converted in place and an escape put before each single high byte.
-// A block ends before the first character that takes a look of its own (a
-// zero, CR, 0x1A or stop byte, a lead of the three-byte forms or without a
-// trail, a lead in the last lane). Stops there, or where the text or the
-// room (64 bytes) has no whole block left.
-template <int stop_count>
-WIDE void convert_blocks(const byte *&s, const byte *s_end, byte *&w, std::size_t room, bool text_mode,
-                         stop_bytes stops)
-{
-    byte *const w_begin = w;
-    const __m256i stop0 = splat(stops.bytes[0]), stop1 = splat(stops.bytes[1]), stop2 = splat(stops.bytes[2]);
-    while (static_cast<std::size_t>(s_end - s) >= block_bytes && room - static_cast<std::size_t>(w - w_begin) >= block_room) {
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
-        __m256i special = _mm256_or_si256(lanes_equal(v, 0), _mm256_cmpeq_epi8(v, stop0));
-        if constexpr (stop_count > 1)
-            special = _mm256_or_si256(special, _mm256_or_si256(_mm256_cmpeq_epi8(v, stop1), _mm256_cmpeq_epi8(v, stop2)));
-        if (text_mode)
-            special = _mm256_or_si256(special, _mm256_or_si256(lanes_equal(v, '\r'), lanes_equal(v, 0x1A)));
-        unsigned high = lane_bits(v), specials = lane_bits(special);
-        if ((high | specials) == 0) {
-            store(w, v);
-            s += block_bytes;
-            w += block_bytes;
-            continue;
-        }
-        unsigned leads = firsts_of_pairs(lane_bits(_mm256_or_si256(lanes_in(v, 0x81, 0x9F), lanes_in(v, 0xE0, 0xFC))));
-        unsigned trails = leads << 1;
-        unsigned trail_bytes = lane_bits(_mm256_or_si256(lanes_in(v, 0x40, 0x7E), lanes_in(v, 0x80, 0xFC)));
-        unsigned own_look = (specials & ~trails) | (leads & (lane_bits(lanes_in(v, 0xF0, 0xFC)) | 0x80000000u)) |
-                            ((trails & ~trail_bytes) >> 1);
-        unsigned n = own_look ? static_cast<unsigned>(__builtin_ctz(own_look)) : unsigned{block_bytes};
-        if (n == 0)
-            break;
-        unsigned singles = high & ~leads & ~trails & (n < block_bytes ? (1u << n) - 1 : ~0u);
-
-        // The arithmetic of encode_high in every lane: leads from their trail
-        // (the next lane), trails from themselves.
-        __m256i k = _mm256_add_epi8(_mm256_add_epi8(splat(0x61), _mm256_and_si256(lanes_in(v, 0x81, 0x9F), splat(0x80))),
-                                    lanes_in(bytes_after(v), 0x9F, 0xFF));  // 0xE1 0xE0 0x161 0x160, mod 256
-        __m256i lead_form = _mm256_or_si256(_mm256_sub_epi8(_mm256_add_epi8(v, v), k), splat(0x80));
-        __m256i m = _mm256_add_epi8(_mm256_sub_epi8(splat(0x1F), lanes_in(v, 0x7F, 0xFF)),
-                                    _mm256_and_si256(lanes_in(v, 0x9F, 0xFF), splat(0x5E)));  // 0x1F 0x20 0x7E
-        __m256i trail_form = _mm256_or_si256(_mm256_sub_epi8(v, m), splat(0x80));
-        __m256i form = choose(lanes_of(leads), lead_form, choose(lanes_of(trails), trail_form, v));
-
-        for (unsigned q = 0; q < 4; ++q) {
-            unsigned marks = (singles >> (8 * q)) & 0xFF;
-            store(w, widen(quarter(form, q), marks, single_escape));
-            w += lanes_in_quarter(n, q) + static_cast<unsigned>(__builtin_popcount(marks));
-        }
-        s += n;
-    }
-}
-
-// The internal form to Shift_JIS with CR LF line ends, 32 bytes at a time:
-// the first bytes of the pairs told apart by their place in each run of high
-// bytes, the pairs converted in place, escapes dropped and a CR put before
-// each LF. A block ends before the first character that takes a look of its
-// own (a zero byte, a three-byte form, a first byte whose second is not a
-// high byte, a first byte in the last lane). Stops there, or where the text
-// or the room (64 bytes) has no whole block left.
-WIDE void decode_blocks(const byte *&r, const byte *end, byte *&w, byte *w_end)
-{
-    while (static_cast<std::size_t>(end - r) >= block_bytes && static_cast<std::size_t>(w_end - w) >= block_room) {
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r));
-        unsigned high = lane_bits(v), line_feeds = lane_bits(lanes_equal(v, '\n')), zeros = lane_bits(lanes_equal(v, 0));
-        if ((high | line_feeds | zeros) == 0) {
-            store(w, v);
-            r += block_bytes;
-            w += block_bytes;
-            continue;
-        }
-        unsigned firsts = firsts_of_pairs(high);
-        unsigned seconds = firsts << 1;
-        unsigned escapes = lane_bits(lanes_equal(v, single_escape)) & firsts;
-        unsigned own_look = zeros | (firsts & (lane_bits(lanes_equal(v, triple_lead)) | 0x80000000u)) |
-                            ((seconds & ~high) >> 1);
-        unsigned n = own_look ? static_cast<unsigned>(__builtin_ctz(own_look)) : unsigned{block_bytes};
-        if (n == 0)
-            break;
-        unsigned dropped = escapes & (n < block_bytes ? (1u << n) - 1 : ~0u);
-
-        // The arithmetic of decode_first and decode_second in every lane:
-        // seconds from their first (the lane before); an escaped byte stays.
-        __m256i a = _mm256_and_si256(v, splat(0x7F));
-        __m256i first_form =
-            _mm256_add_epi8(_mm256_avg_epu8(a, splat(0xE0)), _mm256_and_si256(lanes_in(a, 0x5F, 0x7F), splat(0x40)));
-        __m256i odd_row = lanes_equal(_mm256_and_si256(bytes_before(v), splat(1)), 1);
-        __m256i second_form = choose(odd_row, _mm256_sub_epi8(_mm256_add_epi8(a, splat(0x1F)), lanes_in(a, 0x60, 0x7F)),
-                                     _mm256_add_epi8(a, splat(0x7E)));
-        __m256i form = choose(lanes_of(firsts), first_form, choose(lanes_of(seconds & ~(escapes << 1)), second_form, v));
-
-        for (unsigned q = 0; q < 4; ++q) {
-            unsigned drop = (dropped >> (8 * q)) & 0xFF;
-            __m128i kept = narrow(quarter(form, q), drop);
-            unsigned count = lanes_in_quarter(n, q) - static_cast<unsigned>(__builtin_popcount(drop));
-            unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, _mm_set1_epi8('\n')))) &
-                             ((1u << count) - 1);
-            store(w, widen(kept, feeds, '\r'));
-            w += count + static_cast<unsigned>(__builtin_popcount(feeds));
-        }
-        r += n;
-    }
-}
-
-#undef WIDE
-
-}  // namespace
-
-bool conversion_uses_wide_vectors = processor_has_avx2();
-
-#else
-
-bool conversion_uses_wide_vectors = false;
-
-namespace {
-
-template <int stop_count>
-void convert_blocks(const byte *&, const byte *, byte *&, std::size_t, bool, stop_bytes)
-{
-}
-
-void decode_blocks(const byte *&, const byte *, byte *&, byte *) {}
-
-}  // namespace
-
-#endif
 
 std::size_t plain_span(const char *text, std::size_t size, stop_bytes stops)
 {
@@ -609,8 +361,8 @@ sjis_step convert_step(const char *text, std::size_t size, char *out, std::size_
     // katakana converted eight at a time; other bytes get a look of their own.
     while (left() >= vector_bytes && static_cast<std::size_t>(s_end - s) >= vector_bytes) {
         auto blocks_fit = [&] { return left() >= block_room && static_cast<std::size_t>(s_end - s) >= block_bytes; };
-        if (conversion_uses_wide_vectors && blocks_fit()) {
-            convert_blocks<stop_count>(s, s_end, w, left(), text_mode, stops);
+        if (conversion_uses_blocks && blocks_fit()) {
+            convert_blocks(s, s_end, w, left(), text_mode, stops.bytes);
             if (blocks_fit() && !convert_one())  // stopped before a character that takes a look of its own
                 break;
             continue;
@@ -695,9 +447,10 @@ std::size_t output_encoder::encode(const char *text, std::size_t size, bool last
         r = end;
     while (r < end) {
         auto blocks_fit = [&] {
-            return static_cast<std::size_t>(end - r) >= block_bytes && static_cast<std::size_t>(w_end - w) >= block_room;
+            return static_cast<std::size_t>(end - r) >= block_bytes &&
+                   static_cast<std::size_t>(w_end - w) >= block_room;
         };
-        if (conversion_uses_wide_vectors && blocks_fit()) {
+        if (conversion_uses_blocks && blocks_fit()) {
             decode_blocks(r, end, w, w_end);
             if (!blocks_fit())
                 continue;

@@ -9,12 +9,6 @@
 // Converts Shift_JIS text (up to its first zero byte) to the internal EUC-JP form.
 std::string sjis_to_euc(std::string_view text);
 
-// Whether the conversions take mixed text 32 bytes at a time, any mix of
-// characters (set where the processor has AVX2), or else only runs of one
-// kind of character sixteen bytes at a time. The results are the same byte
-// for byte; tests compare them.
-extern bool conversion_uses_wide_vectors;
-
 // The most bytes the internal form of one character takes.
 constexpr std::size_t max_internal_char = 3;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "source/conversion.h"
+#include "source/conversion_blocks.h"
 #include "support.h"
 
 namespace {
@@ -225,12 +226,12 @@ std::string converted_in_steps(const std::string &text, byte_source &random, boo
     }
 }
 
-// Mixed text converts to the same bytes whether it is taken by vectors of one
-// kind of character or 32 bytes at a time whatever its mix, in both
+// Mixed text converts to the same bytes whether it is taken by runs of one
+// kind of character or in blocks of 32 bytes whatever its mix, in both
 // directions.
-TEST(Conversion, MixedTextGivesTheSameBytesWithAndWithoutWideVectors)
+TEST(Conversion, MixedTextGivesTheSameBytesWithAndWithoutBlocks)
 {
-    const bool processor_wide = conversion_uses_wide_vectors;
+    const bool processor_blocks = conversion_uses_blocks;
     const stop_bytes sets[] = {stop_bytes(), stop_bytes('#'), stop_bytes('\n', '/', '\\')};
     for (int n = 0; n < 3000; ++n) {
         byte_source text_random(static_cast<unsigned long long>(n) + 1);
@@ -240,7 +241,7 @@ TEST(Conversion, MixedTextGivesTheSameBytesWithAndWithoutWideVectors)
         stop_bytes stops = sets[n % 3];
         std::string in[2], whole[2], out[2], raw_out[2];
         for (int way = 0; way < 2; ++way) {
-            conversion_uses_wide_vectors = way == 1 && processor_wide;
+            conversion_uses_blocks = way == 1 && processor_blocks;
             byte_source rooms(static_cast<unsigned long long>(n));
             in[way] = converted_in_steps(text, rooms, text_mode, stops);
             whole[way] = sjis_to_euc(text);
@@ -259,9 +260,9 @@ TEST(Conversion, MixedTextGivesTheSameBytesWithAndWithoutWideVectors)
                                                        buffer, space, read));
             }
         }
-        conversion_uses_wide_vectors = processor_wide;
+        conversion_uses_blocks = processor_blocks;
         for (int way = 0; way < 2; ++way) {
-            SCOPED_TRACE(way ? "wide vectors" : "vectors of one kind");
+            SCOPED_TRACE(way ? "blocks" : "no blocks");
             ASSERT_EQ(shown(whole[way]), shown(by_character_rules(text)));
             ASSERT_EQ(shown(out[way]), shown(text_mode_write(euc_to_sjis(whole[way]))));
             ASSERT_EQ(shown(in[way]), shown(in[0]));
