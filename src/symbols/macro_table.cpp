@@ -52,14 +52,28 @@ std::size_t macro_table::find_slot(std::string_view name, std::uint32_t hash) co
     }
 }
 
+bool macro_table::may_hold(std::uint32_t hash) const
+{
+    std::size_t bit = hash & (64 * name_filter.size() - 1);
+    return (name_filter[bit / 64] >> (bit % 64)) & 1;
+}
+
+void macro_table::note_in_filter(std::uint32_t hash)
+{
+    std::size_t bit = hash & (64 * name_filter.size() - 1);
+    name_filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
 void macro_table::rebuild_index(std::size_t capacity)
 {
     index.assign(capacity, index_slot{0, 0});
+    name_filter.assign(capacity * 4 / 64, 0);
     index_used = 0;
     for (std::size_t r = 0; r < records.size(); ++r)
         if (records[r]) {
             std::uint32_t hash = name_hash(records[r]->name);
             index[find_slot(records[r]->name, hash)] = index_slot{hash, static_cast<std::uint32_t>(r + 1)};
+            note_in_filter(hash);
             ++index_used;
         }
 }
@@ -77,7 +91,10 @@ const macro_def *macro_table::find(std::string_view name) const
 {
     if (index.empty())
         return nullptr;
-    const index_slot &slot = index[find_slot(name, name_hash(name))];
+    std::uint32_t hash = name_hash(name);
+    if (!may_hold(hash))
+        return nullptr;
+    const index_slot &slot = index[find_slot(name, hash)];
     return holds_record(slot) ? &*records[slot.record - 1] : nullptr;
 }
 
@@ -104,6 +121,7 @@ void macro_table::define(std::string_view name, std::string_view replacement)
     if (slot.record == 0)
         ++index_used;
     slot = index_slot{hash, static_cast<std::uint32_t>(records.size())};
+    note_in_filter(hash);
 }
 
 void macro_table::undefine(std::string_view name)
@@ -133,6 +151,7 @@ void macro_table::clear()
 {
     records.clear();
     index.clear();
+    name_filter.clear();
     index_used = 0;
     removed = 0;
 }

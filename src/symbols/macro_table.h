@@ -48,8 +48,19 @@ private:
     void rebuild_index(std::size_t capacity);
     void compact();
 
+    // Whether a name of this hash may be defined: false means it is not,
+    // found without touching the index.
+    bool may_hold(std::uint32_t hash) const;
+    void note_in_filter(std::uint32_t hash);
+
     std::vector<std::optional<macro_def>> records;    // removed records are empty
     std::vector<index_slot> index;                     // size is a power of two
+    // One bit for each of four times as many hashes as the index has slots,
+    // set for every name defined since the index was last built. It is a
+    // sixteenth of the index's size, so that the lookups of names that are
+    // not defined (most identifiers) stay in the nearer caches even when
+    // the index does not.
+    std::vector<std::uint64_t> name_filter;
     std::size_t index_used = 0;                        // live and tombstone slots
     std::size_t removed = 0;                           // empty records
 };

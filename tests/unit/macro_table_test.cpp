@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <string>
+
 #include "symbols/macro_table.h"
 
 namespace {
@@ -73,6 +77,41 @@ TEST_F(MacroTable, OrderSurvivesManyRemovals)
         ASSERT_NE(find_macro(name), nullptr) << name;
     EXPECT_EQ(*lookup_macro("N3"), "again");
     EXPECT_EQ(*lookup_macro("N1"), "1");
+}
+
+// Thousands of names defined, undefined and defined again, through the
+// index's growth and compaction: every lookup agrees with a plain map, for
+// the names defined, the names removed and names never defined.
+TEST_F(MacroTable, LookupsAgreeWithAMapThroughGrowthAndRemovals)
+{
+    std::map<std::string, std::string> model;
+    std::mt19937 random(20261224);
+    std::uniform_int_distribution<int> pick(0, 2999), action(0, 9);
+    auto check_all = [&](int step) {
+        for (int i = 0; i < 3000; ++i) {
+            std::string name = "M" + std::to_string(i);
+            auto it = model.find(name);
+            const std::string *found = lookup_macro(name);
+            if (it == model.end())
+                ASSERT_EQ(found, nullptr) << name << " at step " << step;
+            else
+                ASSERT_TRUE(found && *found == it->second) << name << " at step " << step;
+            ASSERT_EQ(lookup_macro(name + "_"), nullptr) << name << "_ at step " << step;
+        }
+    };
+    for (int step = 0; step < 30000; ++step) {
+        std::string name = "M" + std::to_string(pick(random));
+        if (action(random) < 4) {
+            undefine_macro(name);
+            model.erase(name);
+        } else {
+            define_macro(name, std::to_string(step));
+            model[name] = std::to_string(step);
+        }
+        if (step % 5000 == 4999)
+            check_all(step);
+    }
+    check_all(30000);
 }
 
 TEST(MacroNameRule, AcceptsAsciiNamesOnly)
