@@ -306,7 +306,6 @@ const byte *bytes(const char *p) { return reinterpret_cast<const byte *>(p); }
 
 }  // namespace
 
-
 std::size_t plain_span(const char *text, std::size_t size, stop_bytes stops)
 {
     const byte *s = bytes(text);
@@ -356,11 +355,12 @@ sjis_step convert_step(const char *text, std::size_t size, char *out, std::size_
         return true;
     };
 
+    auto blocks_fit = [&] { return left() >= block_room && static_cast<std::size_t>(s_end - s) >= block_bytes; };
+
     // Whole vectors while the text and the room have them: runs of ASCII are
     // copied as they are, runs of two-byte characters and of half-width
     // katakana converted eight at a time; other bytes get a look of their own.
     while (left() >= vector_bytes && static_cast<std::size_t>(s_end - s) >= vector_bytes) {
-        auto blocks_fit = [&] { return left() >= block_room && static_cast<std::size_t>(s_end - s) >= block_bytes; };
         if (conversion_uses_blocks && blocks_fit()) {
             convert_blocks(s, s_end, w, left(), text_mode, stops.bytes);
             if (blocks_fit() && !convert_one())  // stopped before a character that takes a look of its own
@@ -445,11 +445,10 @@ std::size_t output_encoder::encode(const char *text, std::size_t size, bool last
     byte *w = reinterpret_cast<byte *>(out), *const w_end = w + room;
     if (ended)
         r = end;
+    auto blocks_fit = [&] {
+        return static_cast<std::size_t>(end - r) >= block_bytes && static_cast<std::size_t>(w_end - w) >= block_room;
+    };
     while (r < end) {
-        auto blocks_fit = [&] {
-            return static_cast<std::size_t>(end - r) >= block_bytes &&
-                   static_cast<std::size_t>(w_end - w) >= block_room;
-        };
         if (conversion_uses_blocks && blocks_fit()) {
             decode_blocks(r, end, w, w_end);
             if (!blocks_fit())

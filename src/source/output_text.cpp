@@ -103,11 +103,9 @@ void text_buffer::grow(std::size_t more)
     room = size;
 }
 
-void emit_line_feeds_of(std::string_view text)
+void append_line_feeds_of(std::string_view text)
 {
     output_text.append(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), '\n');
-    if (output_text.size() >= output_flush_at)
-        flush_output_text();
 }
 
 void flush_output_text()

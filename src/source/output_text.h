@@ -71,16 +71,15 @@ extern std::size_t output_flush_at;
 // Passes output_text on, all but a character whose bytes are not all there yet.
 void flush_output_text();
 
-// The text's line feeds only, for a skipped region.
-void emit_line_feeds_of(std::string_view text);
+// Appends the text's line feeds only, for a skipped region.
+void append_line_feeds_of(std::string_view text);
 
 inline void emit_text(std::string_view text)
 {
-    if (!emit_enabled) {
-        emit_line_feeds_of(text);
-        return;
-    }
-    output_text.append(text);
+    if (emit_enabled)
+        output_text.append(text);
+    else
+        append_line_feeds_of(text);
     if (output_text.size() >= output_flush_at)
         flush_output_text();
 }
