@@ -52,16 +52,22 @@ std::size_t macro_table::find_slot(std::string_view name, std::uint32_t hash) co
     }
 }
 
-bool macro_table::may_hold(std::uint32_t hash) const
+macro_table::filter_bit macro_table::filter_bit_of(std::uint32_t hash) const
 {
     std::size_t bit = hash & (64 * name_filter.size() - 1);
-    return (name_filter[bit / 64] >> (bit % 64)) & 1;
+    return {bit / 64, std::uint64_t{1} << (bit % 64)};
+}
+
+bool macro_table::may_hold(std::uint32_t hash) const
+{
+    filter_bit place = filter_bit_of(hash);
+    return name_filter[place.word] & place.mask;
 }
 
 void macro_table::note_in_filter(std::uint32_t hash)
 {
-    std::size_t bit = hash & (64 * name_filter.size() - 1);
-    name_filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    filter_bit place = filter_bit_of(hash);
+    name_filter[place.word] |= place.mask;
 }
 
 void macro_table::rebuild_index(std::size_t capacity)

@@ -48,6 +48,12 @@ private:
     void rebuild_index(std::size_t capacity);
     void compact();
 
+    // Where a hash's bit lies in name_filter.
+    struct filter_bit {
+        std::size_t word;
+        std::uint64_t mask;
+    };
+    filter_bit filter_bit_of(std::uint32_t hash) const;
     // Whether a name of this hash may be defined: false means it is not,
     // found without touching the index.
     bool may_hold(std::uint32_t hash) const;
