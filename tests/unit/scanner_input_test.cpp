@@ -332,6 +332,7 @@ TEST_F(ScannerRuns, EveryReadEdgeGivesTheSameBytesAsSingleBytes)
     dir.write("cr.h", "x\r");
     dir.write("cut.h", "#define S 1 /");                       // a directive line cut by the file end
     dir.write("pragma.h", "#pragma \x88\x9F\x95\x5C");
+    dir.write("quotes.h", "x \"\"");                            // two quotes at the end
     const std::string inputs[] = {
         "\x88\x9F\x82\xA0\x95\x5C\x83\x40\r\n\xFB\xFC\xF0\x40\xB1 \x80\xA0\xFD\r\n",
         "#define J \x88\x9F\x95\x5C\r\nJ \"J\x95\\\" J\r\n#define K \xFB\xFC\x82\r\nK\x82\r\n",
@@ -347,6 +348,8 @@ TEST_F(ScannerRuns, EveryReadEdgeGivesTheSameBytesAsSingleBytes)
         "\xB1#define Z \x88\x9F\r\nZ\x82#undef Z\r\nZ\x88\x9F#if Z\r\n\xFB\xFC#endif\r\n",
         "#define A 1/x2 \\y\r\n#pragma a/b\\c /\r\nA\r\n#define B \\\r\n2 //c\r\nB\r\n#x/*c*/A\r",
         "#include \"cut.h\"\r\nS\r\n#include \"pragma.h\"/* c */ S\r\n#include \"cut.h\"// c\r\nS",
+        // Quotes that begin a triple quote and stop short, outside and inside a verbatim block.
+        "a \"\"x \"\"\" \t y\r\n\"\"\" \r\n\"\"z\r\n\"\" \"\"\"\r\n\"\"\"q\r\n#include \"quotes.h\"\r\n\"\"\"  ",
     };
     for (const std::string &input : inputs) {
         dir.write("main.c", input);
