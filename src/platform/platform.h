@@ -86,6 +86,12 @@ void write_text_stderr(const char *data, std::size_t size);
 // another call runs, even from a signal handler.
 void write_stderr_at_once(const char *data, std::size_t size);
 
+// Advises the system to back the whole huge pages (2 MiB) that lie inside
+// the block at start with huge pages: a large block then takes one fault
+// for every 2 MiB instead of one for every page. Memory outside the block
+// is left alone; where the system has no such advice nothing changes.
+void advise_huge_pages(void *start, std::size_t size);
+
 // Whether the processor has AVX2 and POPCNT and the system saves the AVX
 // registers. Where the C runtime keeps what it found at start-up, it is
 // asked rather than the processor: a CPUID takes microseconds in a virtual

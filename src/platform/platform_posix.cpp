@@ -343,7 +343,7 @@ private:
             std::size_t rounded = (size + huge_page - 1) / huge_page * huge_page;
             void *aligned = std::aligned_alloc(huge_page, rounded);
             if (aligned)
-                ::madvise(aligned, rounded, MADV_HUGEPAGE);  // only advice: failing costs nothing
+                advise_huge_pages(aligned, rounded);
             return static_cast<char *>(aligned);
         }
 #endif
@@ -488,6 +488,21 @@ void write_stderr_at_once(const char *data, std::size_t size)
         quiet.run([&] { return ::write(2, data, size) >= 0; });
     }
     errno = saved;
+}
+
+void advise_huge_pages(void *start, std::size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t huge_page = std::uintptr_t(2) << 20;
+    std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(start);
+    std::uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
+    std::uintptr_t end = (begin + size) & ~(huge_page - 1);
+    if (end > first)
+        ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);  // only advice: failing costs nothing
+#else
+    (void)start;
+    (void)size;
+#endif
 }
 
 bool processor_has_avx2()

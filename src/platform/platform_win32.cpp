@@ -261,6 +261,10 @@ void write_stderr_at_once(const char *data, std::size_t size)
     errno = saved;
 }
 
+// Large pages on Windows need a privilege that a preprocessor should not ask
+// for, so blocks keep the ordinary pages.
+void advise_huge_pages(void *, std::size_t) {}
+
 bool processor_has_avx2()
 {
     unsigned eax, ebx, ecx, edx;

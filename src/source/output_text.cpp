@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/platform.h"
 #include "source/conversion.h"
 
 text_buffer output_text;
@@ -96,6 +97,7 @@ void text_buffer::grow(std::size_t more)
         throw std::bad_alloc();
     std::size_t size = std::max(used + more + 1, room < SIZE_MAX / 4 ? 2 * room : room);
     char *grown = static_cast<char *>(::operator new(size));
+    advise_huge_pages(grown, size);  // held whole for standard output, the text runs to the input's size
     if (used > 0)
         std::memcpy(grown, bytes, used);
     ::operator delete(bytes);

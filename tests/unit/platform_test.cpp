@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <dirent.h>
 #include <vector>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +93,75 @@ TEST(Processor, Avx2AsTheProcessorReportsIt)
 {
     __builtin_cpu_init();
     EXPECT_EQ(processor_has_avx2(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
+}
+#endif
+
+#ifdef __linux__
+constexpr std::uintptr_t huge_page = std::uintptr_t(2) << 20;
+
+// The address ranges of the mappings the system marks for huge pages ("hg"
+// among their VmFlags) that overlap [low, high).
+std::vector<std::pair<std::uintptr_t, std::uintptr_t>> huge_marked(std::uintptr_t low, std::uintptr_t high)
+{
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> marked;
+    std::FILE *maps = std::fopen("/proc/self/smaps", "r");
+    if (!maps)
+        return marked;
+    char line[512];
+    std::uintptr_t start = 0, end = 0;
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long a, b;
+        if (std::sscanf(line, "%lx-%lx ", &a, &b) == 2) {
+            start = a;
+            end = b;
+        } else if (std::string_view(line).substr(0, 8) == "VmFlags:" && std::strstr(line, " hg") && start < high &&
+                   end > low) {
+            marked.emplace_back(start, end);
+        }
+    }
+    std::fclose(maps);
+    return marked;
+}
+
+// Only the whole huge pages inside a block are advised: memory around it,
+// which other allocations may own, keeps its pages.
+TEST(HugePageAdvice, MarksOnlyTheWholeHugePagesInsideTheBlock)
+{
+    std::size_t length = 8 * huge_page;
+    void *mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    std::uintptr_t low = reinterpret_cast<std::uintptr_t>(mapped);
+    std::uintptr_t aligned = (low + huge_page - 1) & ~(huge_page - 1);
+    if (::madvise(reinterpret_cast<void *>(aligned), huge_page, MADV_NOHUGEPAGE) != 0) {
+        ::munmap(mapped, length);
+        GTEST_SKIP() << "the system has no huge-page advice";
+    }
+    struct block {
+        std::uintptr_t offset;  // from the first huge-page boundary in the mapping
+        std::size_t size;
+        std::uintptr_t first, end;  // the advised range, as offsets; equal when none
+    };
+    const block blocks[] = {
+        {12345, 3 * huge_page + 777, huge_page, 3 * huge_page},  // starts and ends inside huge pages
+        {0, 2 * huge_page, 0, 2 * huge_page},                     // exactly two
+        {100, huge_page, 0, 0},                                   // no whole one inside
+        {4096, 2 * huge_page - 4096, huge_page, 2 * huge_page},  // starts after a boundary, ends on one
+        {huge_page - 1, huge_page + 2, huge_page, 2 * huge_page}, // one byte more on either side
+    };
+    for (const block &b : blocks) {
+        SCOPED_TRACE(testing::Message() << "offset " << b.offset << ", size " << b.size);
+        ASSERT_EQ(::madvise(mapped, length, MADV_NOHUGEPAGE), 0);
+        advise_huge_pages(reinterpret_cast<void *>(aligned + b.offset), b.size);
+        auto marked = huge_marked(low, low + length);
+        if (b.first == b.end) {
+            EXPECT_TRUE(marked.empty());
+        } else {
+            ASSERT_EQ(marked.size(), 1u);
+            EXPECT_EQ(marked[0].first, aligned + b.first);
+            EXPECT_EQ(marked[0].second, aligned + b.end);
+        }
+    }
+    ::munmap(mapped, length);
 }
 #endif
 
