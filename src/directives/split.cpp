@@ -28,6 +28,13 @@ bool ends_plain_word(char c) { return plain_word_ends[static_cast<unsigned char>
 
 }  // namespace
 
+void token_list::spill(std::string_view word)
+{
+    if (count == held.size())
+        more.assign(held.begin(), held.end());
+    more.push_back(word);
+}
+
 std::string_view get_directive_keyword(std::string_view text)
 {
     std::size_t start = 0;
@@ -41,7 +48,6 @@ std::string_view get_directive_keyword(std::string_view text)
 
 void split_directive(std::string_view text, token_list &list)
 {
-    list.reserve(list.size() + 4);  // most lines have a few words: one allocation
     for (std::size_t i = 0; i < text.size();) {
         char c = text[i];
         if (is_directive_space(c)) {

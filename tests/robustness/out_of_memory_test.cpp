@@ -109,8 +109,10 @@ protected:
         t.write("inc/h.h", "in h: A __FILE__ __LINE__\n#define FROM_H \x82\xA0\n");
         t.write("q.h", "quoted\n");
         t.write("main.c",
-                "#define N 10\n#undef C\n#define C c\n#include <h.h>\n#include \"" + t.file("q.h") +
-                    "\"\nint a = N + A + FROM_H; /* N */ \"N\" 'N' // N\n"
+                "#define N 10\n#undef C\n#define C c\n"
+                "#define SUM N + 1 + 2 + 3 + 4 + 5\n#define A_LONGER_NAME_THAN_MOST a b c d e f g h i j\n"
+                "#include <h.h>\n#include \"" +
+                    t.file("q.h") + "\"\nint a = N + A + FROM_H + SUM; A_LONGER_NAME_THAN_MOST /* N */ \"N\" 'N' // N\n"
                     "#if N\nyes\n#elif 0\n#else\nno\n#endif\n#ifdef B\nB\n#endif\n#ifndef Z\nz\n#endif\n"
                     "#pragma keep\n\"\"\"\nverbatim N\n\"\"\"\n\x88\x9F\xFB\xFC\xB1 __LINE__ C\n");
         args = {"-DA=1", "-DB=\x82\xA0", "-UC", "-I" + t.file("inc")};

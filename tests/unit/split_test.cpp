@@ -35,6 +35,8 @@ TEST(SplitDirective, CutsLinesIntoWords)
         {"define K \xA4\xA2 \xB0\xA1", {"define", "K", "\xA4\xA2", "\xB0\xA1"}},
         {" \tdefine\tX ", {"define", "X"}},
         {"define U \"a  \x20", {"define", "U", "\"a   "}},   // unclosed keeps trailing blanks
+        {"define L a b c d e f", {"define", "L", "a", "b", "c", "d", "e", "f"}},
+        {"define L a b c d e f g h", {"define", "L", "a", "b", "c", "d", "e", "f", "g", "h"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(shown(c.line));
@@ -49,6 +51,11 @@ TEST(SplitDirective, AppendsToTheList)
     token_list words{"kept"};
     split_directive("a b", words);
     EXPECT_EQ(joined(words), "[kept][a][b]");
+    split_directive("c d e f g h i", words);
+    EXPECT_EQ(words.size(), 10u);
+    EXPECT_EQ(words[0], "kept");
+    EXPECT_EQ(words[9], "i");
+    EXPECT_EQ(joined(words), "[kept][a][b][c][d][e][f][g][h][i]");
 }
 
 TEST(DirectiveKeyword, IsTheRunUpToWhitespace)
