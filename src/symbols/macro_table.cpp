@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "byte_class.h"
+#include "platform/platform.h"
 
 macro_table the_macro_table;
 
@@ -33,6 +34,13 @@ std::size_t index_capacity_for(std::size_t names)
 }
 
 }  // namespace
+
+void *macro_table::allocate_records(std::size_t bytes)
+{
+    void *block = ::operator new(bytes);
+    advise_huge_pages(block, bytes);
+    return block;
+}
 
 // The slot that holds name, or the first free slot of its probe sequence.
 std::size_t macro_table::find_slot(std::string_view name, std::uint32_t hash) const

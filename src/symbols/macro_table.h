@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,7 +60,24 @@ private:
     bool may_hold(std::uint32_t hash) const;
     void note_in_filter(std::uint32_t hash);
 
-    std::vector<std::optional<macro_def>> records;    // removed records are empty
+    // The records' storage. Once it is large the system is asked for huge
+    // pages, so that each growth does not fault in every page it copies to.
+    template <typename T>
+    struct record_allocator {
+        using value_type = T;
+        record_allocator() = default;
+        template <typename U>
+        record_allocator(const record_allocator<U> &) {}
+        T *allocate(std::size_t n) { return static_cast<T *>(allocate_records(n * sizeof(T))); }
+        void deallocate(T *p, std::size_t) { ::operator delete(p); }
+        template <typename U>
+        bool operator==(const record_allocator<U> &) const { return true; }
+        template <typename U>
+        bool operator!=(const record_allocator<U> &) const { return false; }
+    };
+    static void *allocate_records(std::size_t bytes);
+
+    std::vector<std::optional<macro_def>, record_allocator<std::optional<macro_def>>> records;  // removed ones empty
     std::vector<index_slot> index;                     // size is a power of two
     // One bit for each of four times as many hashes as the index has slots,
     // set for every name defined since the index was last built. It is a
