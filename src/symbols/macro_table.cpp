@@ -35,11 +35,27 @@ std::size_t index_capacity_for(std::size_t names)
 
 }  // namespace
 
-void *macro_table::allocate_records(std::size_t bytes)
+void macro_table::record_store::emplace_back(std::string_view name, std::string_view replacement)
 {
-    void *block = ::operator new(bytes);
-    advise_huge_pages(block, bytes);
-    return block;
+    if (block_of(count) == blocks.size()) {
+        // The blocks so far are full: the next one is as large as all of them.
+        blocks.reserve(blocks.size() + 1);
+        std::size_t bytes = (std::size_t{1} << (first_block_bits + blocks.size())) * sizeof(record);
+        void *block = ::operator new(bytes);
+        advise_huge_pages(block, bytes);  // a large block is then faulted in 2 MiB at a time
+        blocks.push_back(static_cast<record *>(block));
+    }
+    new (place(count)) record(std::in_place, std::string(name), std::string(replacement));
+    ++count;
+}
+
+void macro_table::record_store::truncate(std::size_t n)
+{
+    for (; count > n; --count)
+        place(count - 1)->~record();
+    std::size_t kept = count == 0 ? 0 : block_of(count - 1) + 1;
+    for (; blocks.size() > kept; blocks.pop_back())
+        ::operator delete(blocks.back());
 }
 
 // The slot that holds name, or the first free slot of its probe sequence.
@@ -128,7 +144,7 @@ void macro_table::define(std::string_view name, std::string_view replacement)
         rebuild_index(index_capacity_for(records.size() - removed + 1));
         at = SIZE_MAX;
     }
-    records.emplace_back(std::in_place, std::string(name), std::string(replacement));
+    records.emplace_back(name, replacement);
     if (at == SIZE_MAX)
         at = find_slot(name, hash);
     index_slot &slot = index[at];
@@ -156,14 +172,14 @@ void macro_table::compact()
                 records[kept] = std::move(records[r]);
             ++kept;
         }
-    records.resize(kept);
+    records.truncate(kept);
     removed = 0;
     rebuild_index(index.size());
 }
 
 void macro_table::clear()
 {
-    records.clear();
+    records.truncate(0);
     index.clear();
     name_filter.clear();
     index_used = 0;
@@ -173,9 +189,9 @@ void macro_table::clear()
 std::vector<std::string> macro_table::names() const
 {
     std::vector<std::string> out;
-    for (const auto &record : records)
-        if (record)
-            out.push_back(record->name);
+    for (std::size_t r = 0; r < records.size(); ++r)
+        if (records[r])
+            out.push_back(records[r]->name);
     return out;
 }
 

@@ -60,24 +60,45 @@ private:
     bool may_hold(std::uint32_t hash) const;
     void note_in_filter(std::uint32_t hash);
 
-    // The records' storage. Once it is large the system is asked for huge
-    // pages, so that each growth does not fault in every page it copies to.
-    template <typename T>
-    struct record_allocator {
-        using value_type = T;
-        record_allocator() = default;
-        template <typename U>
-        record_allocator(const record_allocator<U> &) {}
-        T *allocate(std::size_t n) { return static_cast<T *>(allocate_records(n * sizeof(T))); }
-        void deallocate(T *p, std::size_t) { ::operator delete(p); }
-        template <typename U>
-        bool operator==(const record_allocator<U> &) const { return true; }
-        template <typename U>
-        bool operator!=(const record_allocator<U> &) const { return false; }
-    };
-    static void *allocate_records(std::size_t bytes);
+    // The records, oldest definition first (a removed one stays as an empty
+    // place until the next compaction), in blocks that double in size:
+    // growing adds a block instead of moving every record into a larger
+    // array, and a position finds its block from its highest bit.
+    class record_store {
+    public:
+        using record = std::optional<macro_def>;
 
-    std::vector<std::optional<macro_def>, record_allocator<std::optional<macro_def>>> records;  // removed ones empty
+        record_store() = default;
+        ~record_store() { truncate(0); }
+        record_store(const record_store &) = delete;
+        record_store &operator=(const record_store &) = delete;
+
+        std::size_t size() const { return count; }
+        record &operator[](std::size_t i) { return *place(i); }
+        const record &operator[](std::size_t i) const { return *place(i); }
+        // Adds a record at the end; std::bad_alloc leaves the store as it was.
+        void emplace_back(std::string_view name, std::string_view replacement);
+        // Destroys the records from position n on, and the blocks left empty.
+        void truncate(std::size_t n);
+
+    private:
+        static constexpr unsigned first_block_bits = 6;  // block k holds 64 << k records
+
+        static unsigned block_of(std::size_t i)
+        {
+            return static_cast<unsigned>(63 - __builtin_clzll((i >> first_block_bits) + 1));
+        }
+        record *place(std::size_t i) const
+        {
+            unsigned k = block_of(i);
+            return blocks[k] + (i - ((std::size_t{1} << (first_block_bits + k)) - (std::size_t{1} << first_block_bits)));
+        }
+
+        std::vector<record *> blocks;  // raw storage: only the places below count hold records
+        std::size_t count = 0;
+    };
+
+    record_store records;
     std::vector<index_slot> index;                     // size is a power of two
     // One bit for each of four times as many hashes as the index has slots,
     // set for every name defined since the index was last built. It is a
