@@ -37,6 +37,9 @@ bool platform_unnamed_output_files = true;
 
 namespace {
 
+// The size of the pages the huge-page advice asks for.
+constexpr std::size_t huge_page = std::size_t(2) << 20;
+
 // A backslash character (not the second byte of a code page 932 character) is a separator.
 std::string native_path(const char *path)
 {
@@ -338,7 +341,6 @@ private:
     static char *allocate(std::size_t size)
     {
 #ifdef MADV_HUGEPAGE
-        constexpr std::size_t huge_page = std::size_t(2) << 20;
         if (size >= 2 * huge_page && size <= SIZE_MAX - huge_page) {
             std::size_t rounded = (size + huge_page - 1) / huge_page * huge_page;
             void *aligned = std::aligned_alloc(huge_page, rounded);
@@ -493,10 +495,9 @@ void write_stderr_at_once(const char *data, std::size_t size)
 void advise_huge_pages(void *start, std::size_t size)
 {
 #ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t huge_page = std::uintptr_t(2) << 20;
     std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(start);
-    std::uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
-    std::uintptr_t end = (begin + size) & ~(huge_page - 1);
+    std::uintptr_t first = (begin + huge_page - 1) & ~std::uintptr_t{huge_page - 1};
+    std::uintptr_t end = (begin + size) & ~std::uintptr_t{huge_page - 1};
     if (end > first)
         ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);  // only advice: failing costs nothing
 #else

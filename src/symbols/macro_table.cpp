@@ -1,6 +1,7 @@
 #include "symbols/macro_table.h"
 
 #include <cstring>
+#include <new>
 
 #include "byte_class.h"
 #include "platform/platform.h"
