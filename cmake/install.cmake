@@ -1,7 +1,7 @@
 # What `cmake --install` puts in place, in the GNUInstallDirs layout:
 #   LIBDIR      libsjpp.so and its version links (Windows: the import library
 #               libsjpp.dll.a), the CMake package in cmake/sjpp, pkgconfig/sjpp.pc
-#   BINDIR      the sjpp command (Windows: sjpp.exe and sjpp.dll side by side)
+#   BINDIR      the sjpp command (Windows: sjpp.exe, and sjpp.dll for programs that load it)
 #   INCLUDEDIR  sjpp.h
 #   MANDIR      man1/sjpp.1 (not on Windows)
 # Components: Runtime (library and command), Development (header, import
@@ -18,18 +18,6 @@ set(SJPP_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig" CACHE STRING
 # for projects that take sjpp in with add_subdirectory or FetchContent.
 add_library(sjpp::sjpp ALIAS sjpp)
 
-if(NOT WIN32)
-  # The installed command finds the installed library relative to itself,
-  # wherever the tree is installed or moved to.
-  file(RELATIVE_PATH sjpp_bin_to_lib "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
-  if(sjpp_bin_to_lib STREQUAL "")
-    set(sjpp_host_rpath "$ORIGIN")
-  else()
-    set(sjpp_host_rpath "$ORIGIN/${sjpp_bin_to_lib}")
-  endif()
-  set_target_properties(sjpp_host_installed PROPERTIES INSTALL_RPATH "${sjpp_host_rpath}")
-endif()
-
 install(TARGETS sjpp EXPORT sjppTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     COMPONENT Runtime NAMELINK_COMPONENT Development
@@ -38,13 +26,8 @@ install(TARGETS sjpp EXPORT sjppTargets
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-# The command linked for installing (host/CMakeLists.txt); on Windows the one command.
-if(WIN32)
-  set(sjpp_installed_host sjpp_host)
-else()
-  set(sjpp_installed_host sjpp_host_installed)
-endif()
-install(TARGETS ${sjpp_installed_host} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+# The command, linked from the library's objects: it needs no library beside it.
+install(TARGETS sjpp_host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 
 # CMake package: find_package(sjpp) gives the imported target sjpp::sjpp.
 install(EXPORT sjppTargets

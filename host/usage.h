@@ -1,4 +1,5 @@
-// The host's own part of a command line, shared by the POSIX and Windows hosts.
+// The command's own part of a command line: what it answers itself and what
+// it says about the rest before cpp_main runs.
 #pragma once
 
 #include <initializer_list>
@@ -13,6 +14,6 @@
 int host_own_answer(int argc, char **argv);
 
 // Writes the parts, one after another, to standard error in text mode (each
-// LF as CR LF), as cpp_main writes its error lines. Each host defines it for
-// its platform; neither needs the C++ library's run-time part for it.
+// LF as CR LF), as cpp_main writes its error lines; error_text_posix.cpp and
+// error_text_win32.cpp define it for their platform.
 void write_error_text(std::initializer_list<const char *> parts);

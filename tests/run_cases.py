@@ -4,7 +4,7 @@
 Usage:
     python3 tests/run_cases.py --host "CMD ..." [--case-dir tests/cases]
         [--filter SUBSTR] [--skip-tag TAG]... [--timeout SECONDS] [--keep] [-v]
-        [--utf8-names]
+        [--utf8-names] [--library]
 
 --host is the command that runs the preprocessor (split like a shell command
 line), e.g. "build/host/sjpp" or "wine64 /abs/sjpp.exe". Each case runs in a
@@ -54,8 +54,10 @@ Kinds:
                     the host and read its libraries), `stdout-devfull` (the
                     host's standard output is /dev/full), `sjis-paths`
                     (Shift_JIS bytes in file names and arguments),
-                    `large-output` (megabytes of output). Any tag can be
-                    skipped with --skip-tag.
+                    `large-output` (megabytes of output), `command-only`
+                    (what the sjpp command does on its own: its help and
+                    usage, its "no input file", its dependency files). Any
+                    tag can be skipped with --skip-tag.
 
 Flags of stdout, stderr and outfile:
     (none)      every LF of the expected content becomes CR LF before the
@@ -70,6 +72,11 @@ prints is the content of the section (then translated as above).
 --utf8-names: names and arguments are written in the cases in code page 932;
 the files are created, and the arguments passed, in UTF-8 (a Windows host
 under wine, whose file names are UTF-8 on this side). Contents stay as written.
+
+--library: the host hands its arguments straight to cpp_main (a program
+linked with the library, not the sjpp command). Cases tagged `command-only`
+are skipped, and the command's own lines, those beginning with "sjpp: ", are
+left out of the expected standard error: the library prints none of them.
 
 Byte escapes, in every content, in args and in names: \\x{82A0} stands for the
 bytes 0x82 0xA0 (any number of hex pairs). Every other backslash is literal.
@@ -229,6 +236,12 @@ def describe_mismatch(what, expected, actual):
         lines.append('    expected: %s' % show(expected))
         lines.append('    actual:   %s' % show(actual))
     return '\n'.join(lines)
+
+
+def without_command_lines(stream):
+    """Standard error as a host calling cpp_main itself sees it: without the
+    lines the sjpp command writes on its own."""
+    return b''.join(line for line in stream.splitlines(keepends=True) if not line.startswith(b'sjpp: '))
 
 
 def run_shell(script, cwd, what):
@@ -408,8 +421,9 @@ def stop(proc):
 
 
 class Runner:
-    def __init__(self, host, timeout, keep, verbose):
+    def __init__(self, host, timeout, keep, verbose, library=False):
         self.host = host
+        self.library = library
         self.timeout = timeout
         self.keep = keep
         self.verbose = verbose
@@ -497,6 +511,8 @@ class Runner:
                         problems.append('  %s: expected some output, got none' % kind)
                     continue
                 want = expected[id(sec)] if sec is not None else b''
+                if kind == 'stderr' and self.library:
+                    want = without_command_lines(want)
                 if actual != want:
                     problems.append(describe_mismatch(kind, want, actual))
             for sec in sections:
@@ -567,7 +583,11 @@ def main():
     ap.add_argument('-v', '--verbose', action='store_true')
     ap.add_argument('--utf8-names', action='store_true',
                     help='create files and pass arguments in UTF-8, not code page 932')
+    ap.add_argument('--library', action='store_true',
+                    help='the host is cpp_main itself: no command-only case, no "sjpp: " line')
     opts = ap.parse_args()
+    if opts.library:
+        opts.skip_tag.append('command-only')
     global UTF8_NAMES
     UTF8_NAMES = opts.utf8_names
 
@@ -579,7 +599,7 @@ def main():
             host[0] = os.path.abspath(host[0])
     os.umask(0o022)
 
-    runner = Runner(host, opts.timeout, opts.keep, opts.verbose)
+    runner = Runner(host, opts.timeout, opts.keep, opts.verbose, opts.library)
     passed = failed = skipped = 0
     for name, path, sections in all_cases(opts.case_dir):
         if opts.filter and opts.filter not in name:

@@ -3,13 +3,16 @@
 # installed sjpp command, a program built with find_package(sjpp), the same
 # program built with pkg-config, and the manual page, whose FILES must name the
 # paths under the prefix (also when installed below DESTDIR). Then the
-# installed tree is moved elsewhere and must still work.
+# installed tree is moved elsewhere and must still work: the command, and
+# programs built against the moved tree, which load the moved library.
 #
 #   install_and_consume.sh --build DIR --version X.Y.Z --bindir D --libdir D
 #       --includedir D --mandir D --cmakedir D --pkgconfigdir D
 #       [--cmake CMAKE] [--generator G] [--make-program P] [--cc CC]
-#       [--flags="COMPILE AND LINK FLAGS"]
-# The directories are relative to the prefix, as in the build's cache.
+#       [--flags="COMPILE AND LINK FLAGS"] [--static-command]
+# The directories are relative to the prefix, as in the build's cache. With
+# --static-command the installed command must load nothing (a static PIE;
+# the sanitizer build links it dynamically).
 # SJPP_KEEP_TEMP=1 keeps the temporary directory for a look afterwards.
 # "A && pass || fail" is meant: pass only prints and never fails.
 # shellcheck disable=SC2015
@@ -17,11 +20,12 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source_root=$(cd "$here/../.." && pwd)
-cmake_cmd=cmake generator=Ninja make_program='' cc=cc flags=''
+cmake_cmd=cmake generator=Ninja make_program='' cc=cc flags='' static_command=0
 build='' version='' bindir='' libdir='' includedir='' mandir='' cmakedir='' pkgconfigdir=''
 while [ $# -gt 0 ]; do
     case $1 in
     --flags=*) flags=${1#--flags=}; shift; continue ;;
+    --static-command) static_command=1; shift; continue ;;
     --build) build=$2 ;;
     --version) version=$2 ;;
     --bindir) bindir=$2 ;;
@@ -64,6 +68,79 @@ loads_library_from() {
     fail "$1 does not load the library in $2:"
     ldd "$1" >&2 || true
     return 1
+}
+
+# Whether PROGRAM loads no library at all: no program interpreter, nothing needed.
+#   loads_nothing PROGRAM
+loads_nothing() {
+    local needed
+    readelf -h "$1" >/dev/null 2>&1 || { fail "$1 is not an ELF file"; return 1; }
+    if readelf -l "$1" | grep -q INTERP; then
+        fail "$1 has a program interpreter"
+        return 1
+    fi
+    needed=$(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    if [ -n "$needed" ]; then
+        fail "$1 needs shared libraries: $needed"
+        return 1
+    fi
+    return 0
+}
+
+# Checks a program built against the installed tree at PREFIX: it loads the
+# library of PREFIX, tries no library path relative to the current directory
+# and runs the example.
+#   check_consumer NAME WITH_O PROGRAM PREFIX
+check_consumer() {
+    local name=$1 with_o=$2 program=$3 at=$4
+    loads_library_from "$program" "$at/$libdir" && pass "$name loads the installed library"
+    if "$source_root/tests/check_load_paths.sh" "$program" >/dev/null; then
+        pass "$name tries no library path relative to the current directory"
+    else
+        fail "$name tries library paths relative to the current directory"
+    fi
+    check_host "$name" "$with_o" "$program"
+}
+
+# Builds tests/packaging/consumer with find_package(sjpp) against PREFIX in
+# DIR and checks it.
+#   cmake_consumer NAME PREFIX DIR
+cmake_consumer() {
+    local name=$1 at=$2 dir=$3
+    local configure_args=(-S "$here/consumer" -B "$dir" -G "$generator"
+        -DCMAKE_PREFIX_PATH="$at" -DCMAKE_C_COMPILER="$cc" -DCMAKE_BUILD_TYPE=Release
+        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
+    [ -n "$make_program" ] && configure_args+=(-DCMAKE_MAKE_PROGRAM="$make_program")
+    [ -n "$flags" ] && configure_args+=(-DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags")
+    if "$cmake_cmd" "${configure_args[@]}" >"$dir.configure.log" 2>&1 &&
+        "$cmake_cmd" --build "$dir" >"$dir.build.log" 2>&1; then
+        pass "$name configured and built"
+        local found_dir
+        found_dir=$(sed -n 's/^sjpp_DIR:PATH=//p' "$dir/CMakeCache.txt")
+        [ "$found_dir" = "$at/$cmakedir" ] || fail "$name: find_package(sjpp) found '$found_dir', expected $at/$cmakedir"
+        check_consumer "$name" 0 "$dir/consumer" "$at"
+    else
+        fail "$name with find_package(sjpp) did not configure or build:"
+        cat "$dir.configure.log" "$dir.build.log" 2>/dev/null >&2
+    fi
+}
+
+# Compiles tests/packaging/consumer/main.c with pkg-config against PREFIX
+# into PROGRAM and checks it.
+#   pkg_config_consumer NAME PREFIX PROGRAM
+pkg_config_consumer() {
+    local name=$1 at=$2 program=$3 pc_libdir
+    pc_libdir=$(PKG_CONFIG_PATH=$at/$pkgconfigdir pkg-config --variable=libdir sjpp)
+    # shellcheck disable=SC2046,SC2086
+    if "$cc" -std=c99 -Wall -Wextra -pedantic -Werror $flags $(PKG_CONFIG_PATH=$at/$pkgconfigdir pkg-config --cflags sjpp) \
+        -o "$program" "$here/consumer/main.c" $(PKG_CONFIG_PATH=$at/$pkgconfigdir pkg-config --libs sjpp) \
+        -Wl,-rpath,"$pc_libdir" 2>"$program.log"; then
+        pass "$name compiled with pkg-config --cflags --libs sjpp"
+        check_consumer "$name" 1 "$program" "$at"
+    else
+        fail "$name with pkg-config did not compile:"
+        cat "$program.log" >&2
+    fi
 }
 
 # Runs a host on the example and on a missing input; checks outputs and results.
@@ -155,20 +232,8 @@ soname=$(readelf -d "$prefix/$lib_real" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p'
 
 echo "== installed sjpp command"
 host=$prefix/$bindir/sjpp
-runpath=$(readelf -d "$host" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
-# shellcheck disable=SC2016
-case $runpath in
-'$ORIGIN'*) pass "run path $runpath" ;;
-*) fail "run path of the installed command is '$runpath', expected one starting with \$ORIGIN" ;;
-esac
-case $runpath in
-*"$build"* | *"$source_root"*) fail "run path of the installed command points into the build: $runpath" ;;
-esac
-loads_library_from "$host" "$prefix/$libdir" && pass "the installed command loads the installed library"
-if "$source_root/tests/check_load_paths.sh" "$host" >/dev/null; then
-    pass "the installed command tries no library path relative to the current directory"
-else
-    fail "the installed command tries library paths relative to the current directory"
+if [ "$static_command" = 1 ]; then
+    loads_nothing "$host" && pass "the installed command loads no library"
 fi
 printf 'sjpp %s\n' "$version" >"$tmp/expected-version.txt"
 rc=0
@@ -178,30 +243,13 @@ same_bytes "sjpp --version" "$tmp/expected-version.txt" "$tmp/version.txt"
 check_host installed-sjpp 0 "$host"
 
 echo "== consumer built with find_package(sjpp)"
-consumer_build=$tmp/consumer-cmake
-configure_args=(-S "$here/consumer" -B "$consumer_build" -G "$generator"
-    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
-[ -n "$make_program" ] && configure_args+=(-DCMAKE_MAKE_PROGRAM="$make_program")
-[ -n "$flags" ] && configure_args+=(-DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags")
-if "$cmake_cmd" "${configure_args[@]}" >"$tmp/consumer-configure.log" 2>&1 &&
-    "$cmake_cmd" --build "$consumer_build" >"$tmp/consumer-build.log" 2>&1; then
-    pass "consumer configured and built"
-    found_dir=$(sed -n 's/^sjpp_DIR:PATH=//p' "$consumer_build/CMakeCache.txt")
-    [ "$found_dir" = "$prefix/$cmakedir" ] || fail "find_package(sjpp) found '$found_dir', expected $prefix/$cmakedir"
-    consumer=$consumer_build/consumer
-    loads_library_from "$consumer" "$prefix/$libdir" && pass "the CMake consumer loads the installed library"
-    check_host consumer-cmake 0 "$consumer"
-else
-    fail "consumer with find_package(sjpp) did not configure or build:"
-    cat "$tmp/consumer-configure.log" "$tmp/consumer-build.log" 2>/dev/null >&2
-fi
+cmake_consumer consumer-cmake "$prefix" "$tmp/consumer-cmake"
 
 echo "== consumer built with pkg-config"
-export PKG_CONFIG_PATH=$prefix/$pkgconfigdir
 if ! command -v pkg-config >/dev/null; then
     fail "pkg-config is not installed"
 else
+    export PKG_CONFIG_PATH=$prefix/$pkgconfigdir
     pc_version=$(pkg-config --modversion sjpp 2>&1) || true
     [ "$pc_version" = "$version" ] && pass "pkg-config version $pc_version" ||
         fail "pkg-config --modversion sjpp gives '$pc_version', expected $version"
@@ -211,17 +259,8 @@ else
     pc_includedir=$(pkg-config --variable=includedir sjpp)
     [ "$(cd "$pc_includedir" 2>/dev/null && pwd -P)" = "$(cd "$prefix/$includedir" && pwd -P)" ] ||
         fail "pkg-config includedir is '$pc_includedir', expected $prefix/$includedir"
-    # shellcheck disable=SC2046,SC2086
-    if "$cc" -std=c99 -Wall -Wextra -pedantic -Werror $flags $(pkg-config --cflags sjpp) \
-        -o "$tmp/consumer-pc" "$here/consumer/main.c" $(pkg-config --libs sjpp) \
-        -Wl,-rpath,"$pc_libdir" 2>"$tmp/consumer-pc.log"; then
-        pass "consumer compiled with pkg-config --cflags --libs sjpp"
-        loads_library_from "$tmp/consumer-pc" "$prefix/$libdir" && pass "the pkg-config consumer loads the installed library"
-        check_host consumer-pkg-config 1 "$tmp/consumer-pc"
-    else
-        fail "consumer with pkg-config did not compile:"
-        cat "$tmp/consumer-pc.log" >&2
-    fi
+    unset PKG_CONFIG_PATH
+    pkg_config_consumer consumer-pkg-config "$prefix" "$tmp/consumer-pc"
 fi
 
 echo "== manual page"
@@ -264,12 +303,16 @@ fi
 echo "== installed tree moved elsewhere"
 moved=$tmp/moved
 mv "$prefix" "$moved"
-loads_library_from "$moved/$bindir/sjpp" "$moved/$libdir" && pass "the moved command loads the moved library"
+if [ "$static_command" = 1 ]; then
+    loads_nothing "$moved/$bindir/sjpp" && pass "the moved command loads no library"
+fi
 check_host moved-sjpp 0 "$moved/$bindir/sjpp"
 moved_libdir=$(PKG_CONFIG_PATH=$moved/$pkgconfigdir pkg-config --variable=libdir sjpp 2>/dev/null || true)
 [ "$(cd "$moved_libdir" 2>/dev/null && pwd -P)" = "$(cd "$moved/$libdir" && pwd -P)" ] &&
     pass "sjpp.pc follows the moved tree" ||
     fail "sjpp.pc does not follow the moved tree: libdir '$moved_libdir'"
+cmake_consumer moved-consumer-cmake "$moved" "$tmp/moved-consumer-cmake"
+pkg_config_consumer moved-consumer-pkg-config "$moved" "$tmp/moved-consumer-pc"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures packaging check(s) failed" >&2

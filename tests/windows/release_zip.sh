@@ -173,6 +173,11 @@ printf 'sjpp %s\r\n' "$version" >"$tmp/expected-version.txt"
 same_bytes "sjpp.exe --version" "$tmp/expected-version.txt" "$tmp/version.txt"
 check_program sjpp.exe "$top/bin/sjpp.exe"
 check_failure_and_output_file sjpp.exe "$top/bin/sjpp.exe"
+# The command has the preprocessor linked in: alone in a directory it works the same.
+mkdir "$tmp/command-alone"
+cp "$top/bin/sjpp.exe" "$tmp/command-alone/"
+imports_sjpp "$tmp/command-alone/sjpp.exe" && fail "sjpp.exe imports sjpp.dll"
+check_program sjpp.exe-alone "$tmp/command-alone/sjpp.exe"
 
 # A host directory with sjpp.dll beside the program, as on Windows.
 host_dir() {

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The Windows tests, one run (test.sh calls it): builds sjpp.dll, sjpp.exe and
-# reload_host.exe with mingw-w64 in build-win/, checks what the binaries
-# export and import, runs the black-box cases under wine (the common cases in
-# tests/cases and the Windows-only ones in cases/ against sjpp.exe, the reload
-# cases in reload-cases/ against a host that unloads and reloads the DLL
-# between calls), then tests the release archive (release_zip.sh).
+# The Windows tests, one run (test.sh calls it): builds sjpp.dll, sjpp.exe,
+# library_host.exe and reload_host.exe with mingw-w64 in build-win/, checks
+# what the binaries export and import, runs the black-box cases under wine
+# (the common cases in tests/cases and the Windows-only ones in cases/ against
+# sjpp.exe, and again against library_host.exe, which loads sjpp.dll with
+# LoadLibrary; the reload cases in reload-cases/ against a host that unloads
+# and reloads the DLL between calls), then tests the release archive
+# (release_zip.sh).
 # As root, missing Debian packages and the ja_JP.UTF-8 locale are installed.
 set -euo pipefail
 
@@ -38,7 +40,7 @@ if [ "$names" != cpp_main ]; then
     printf 'windows/run.sh: sjpp.dll must export cpp_main alone; it exports:\n%s\n' "$names" >&2
     status=1
 fi
-for file in sjpp.dll sjpp.exe reload_host.exe; do
+for file in sjpp.dll sjpp.exe library_host.exe reload_host.exe; do
     imported=$(pe_imports "$bin/$file")
     foreign=$(printf '%s\n' "$imported" | foreign_dlls)
     if [ -n "$foreign" ]; then
@@ -47,8 +49,13 @@ for file in sjpp.dll sjpp.exe reload_host.exe; do
     fi
     [ -n "$imported" ] || { say "$file: no import table found"; status=1; }
 done
+# The command is linked from the library's objects: it does not need the DLL.
+if pe_imports "$bin/sjpp.exe" | grep -ix sjpp.dll >/dev/null; then
+    say "sjpp.exe imports sjpp.dll"
+    status=1
+fi
 [ "$status" -eq 0 ] || exit 1
-say "sjpp.dll exports only cpp_main; the binaries import only system DLLs"
+say "sjpp.dll exports only cpp_main; sjpp.exe needs no sjpp.dll; the binaries import only system DLLs"
 
 # --- the cases under wine ----------------------------------------------------
 
@@ -71,6 +78,10 @@ say "common cases against sjpp.exe"
 run_cases --host "'$wine' '$bin/sjpp.exe'" --case-dir "$root/tests/cases" || status=1
 say "Windows cases against sjpp.exe"
 run_cases --host "'$wine' '$bin/sjpp.exe'" --case-dir "$here/cases" || status=1
+say "common cases against sjpp.dll, loaded by library_host.exe"
+run_cases --library --host "'$wine' '$bin/library_host.exe'" --case-dir "$root/tests/cases" || status=1
+say "Windows cases against sjpp.dll, loaded by library_host.exe"
+run_cases --library --host "'$wine' '$bin/library_host.exe'" --case-dir "$here/cases" || status=1
 say "reload cases against reload_host.exe"
 run_cases --host "'$wine' '$bin/reload_host.exe'" --case-dir "$here/reload-cases" || status=1
 wine_stop
