@@ -8,7 +8,8 @@
 namespace {
 
 const char usage_text[] =
-    "usage: sjpp [-DNAME[=VALUE]] [-UNAME] [-IDIR] [-oFILE] INPUT\n"
+    "usage: sjpp [-DNAME[=VALUE]] [-UNAME] [-IDIR] [-oFILE]\n"
+    "            [-MD] [-MFDEPFILE] [-MTTARGET] [-MP] INPUT\n"
     "Preprocesses the Shift_JIS file INPUT and writes the result to FILE,\n"
     "or to standard output. Option values follow their letter directly\n"
     "(-Iinc, not -I inc); only the first INPUT is read.\n"
@@ -16,6 +17,11 @@ const char usage_text[] =
     "  -UNAME          keep #define in the source from defining NAME\n"
     "  -IDIR           search DIR for #include files\n"
     "  -oFILE          write the output to FILE\n"
+    "  -MD             write the files the output depends on, as a rule for\n"
+    "                  make and ninja, to FILE.d\n"
+    "  -MFDEPFILE      write that rule to DEPFILE (with or without -MD)\n"
+    "  -MTTARGET       make TARGET the rule's target instead of FILE\n"
+    "  -MP             add an empty rule for each file but INPUT\n"
     "  -h, --help      show this text\n"
     "  --version       show the version\n"
     "Exit status: 0 on success, 1 on any error (nothing is written then).\n";
@@ -25,11 +31,15 @@ const char version_text[] = "sjpp " SJPP_VERSION "\n";
 // cpp_main reads an empty argument, or one not starting with '-', as a path.
 bool is_input_path(const char *arg) { return arg[0] != '-'; }
 
-// An option exactly "-I", "-o", "-D" or "-U": its value is empty, so a path
-// after it was most likely meant as that value.
+// An option exactly "-I", "-o", "-D", "-U", "-MF" or "-MT": its value is
+// empty, so a path after it was most likely meant as that value.
 bool is_bare_option(const char *arg)
 {
-    return arg[0] == '-' && arg[1] != '\0' && std::strchr("IoDU", arg[1]) && arg[2] == '\0';
+    if (arg[0] != '-' || arg[1] == '\0')
+        return false;
+    if (arg[1] == 'M')
+        return (arg[2] == 'F' || arg[2] == 'T') && arg[3] == '\0';
+    return std::strchr("IoDU", arg[1]) && arg[2] == '\0';
 }
 
 // A note for each bare option followed by a path, in argument order.

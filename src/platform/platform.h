@@ -14,6 +14,13 @@ enum class file_kind { missing, regular, directory, other };
 // The runtime's file-status query; links are followed.
 file_kind query_file_kind(const char *path);
 
+// A path as it is handed to the file system (on POSIX each backslash
+// character becomes '/'; on Windows it goes as given).
+std::string file_system_path(const char *path);
+
+// Whether both paths name one existing entry (the same file reached by two names).
+bool same_existing_file(const char *a, const char *b);
+
 struct free_block {
     void operator()(char *block) const { std::free(block); }
 };

@@ -367,6 +367,15 @@ file_kind query_file_kind(const char *path)
     return S_ISREG(st.st_mode) ? file_kind::regular : file_kind::other;
 }
 
+std::string file_system_path(const char *path) { return native_path(path); }
+
+bool same_existing_file(const char *a, const char *b)
+{
+    struct stat first, second;
+    return ::stat(native_path(a).c_str(), &first) == 0 && ::stat(native_path(b).c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool read_text_file(const char *path, file_text &text)
 {
     text = file_text{};

@@ -130,6 +130,26 @@ file_kind query_file_kind(const char *path)
     return kind_of(st);
 }
 
+std::string file_system_path(const char *path) { return path; }
+
+bool same_existing_file(const char *a, const char *b)
+{
+    // A file's volume and index tell it apart, whatever name reached it.
+    auto identify = [](const char *path, BY_HANDLE_FILE_INFORMATION &info) {
+        HANDLE handle = ::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+        bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+        ::CloseHandle(handle);
+        return known;
+    };
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return identify(a, first) && identify(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
 bool read_text_file(const char *path, file_text &text)
 {
     text = file_text{};

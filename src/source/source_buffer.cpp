@@ -67,6 +67,8 @@ std::size_t source_buffer::read_file(char *destination, std::size_t count, stop_
 
 std::size_t source_buffer::unread_size() const { return held_count + static_cast<std::size_t>(end - next); }
 
+void (*source_file_watcher)(const read_source_file &file) = nullptr;
+
 load_result load_source_file(const char *path, std::unique_ptr<source_buffer> &buffer)
 {
     buffer.reset();
@@ -74,7 +76,10 @@ load_result load_source_file(const char *path, std::unique_ptr<source_buffer> &b
     if (!read_text_file(path, file))
         return load_result::cannot_open;
     // Empty as text: no bytes, or a 0x1A first that text-mode reading stops at.
-    if (file.size == 0 || (!file.text_mode_applied && file.bytes[0] == '\x1A'))
+    bool empty = file.size == 0 || (!file.text_mode_applied && file.bytes[0] == '\x1A');
+    if (source_file_watcher)
+        source_file_watcher({path, file, empty});
+    if (empty)
         return load_result::empty;
     buffer = std::make_unique<source_buffer>(std::move(file));
     return load_result::loaded;

@@ -7,6 +7,12 @@ only: driver -> scanner -> directives/symbols -> source -> platform, with
 byte_class.h below them all. The directives and symbols folders are the
 one pair that may need each other (the dispatcher calls the conditional
 handlers, and they split their lines).
+
+    check_layers.py SRC [COMMAND]
+
+COMMAND is the folder of the sjpp command, which is linked from the same
+objects: it sees the core through the driver alone, so its files include no
+other folder of SRC.
 """
 import pathlib
 import re
@@ -75,6 +81,15 @@ def main():
     for unit in sorted(edges):
         if unit not in state:
             walk(unit)
+
+    if len(sys.argv) > 2:
+        command = pathlib.Path(sys.argv[2]).resolve()
+        for path in sorted(command.rglob("*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            for name in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
+                if (src / name).exists() and folder_of(unit_of(src / name, src)) != "driver":
+                    problems.append(f"{path.relative_to(command.parent)} -> {name}: the command sees the core through the driver alone")
 
     for p in problems:
         print(p)
