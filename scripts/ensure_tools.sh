@@ -36,10 +36,11 @@ ensure_build_tools() {
     ensure_packages cmake ninja-build g++ flex libfl-dev
 }
 
-# What the test suites take on top of that.
+# What the test suites take on top of that (make builds the example project;
+# cmake only recommends it).
 ensure_test_tools() {
     ensure_build_tools
-    ensure_packages googletest libgtest-dev python3 util-linux binutils pkgconf groff-base valgrind
+    ensure_packages googletest libgtest-dev python3 util-linux binutils pkgconf groff-base valgrind make
 }
 
 # The fuzz target is built with clang's libFuzzer and sanitizers.
