@@ -171,11 +171,16 @@ bool write_all(quiet_writes &quiet, int fd, const char *data, std::size_t size)
 bool write_stream(std::FILE *stream, const char *data, std::size_t size, bool translate)
 {
     quiet_writes quiet;
+    // The host's own pending bytes go first; then the bytes go straight to
+    // the stream's descriptor, where it has one, so that the stream need not
+    // set up a buffer of its own for them.
+    bool ok = quiet.run([&] { return std::fflush(stream) == 0; });
+    int fd = ::fileno(stream);
     auto put = [&](const char *chunk, std::size_t n) {
+        if (fd >= 0)
+            return write_all(quiet, fd, chunk, n);
         return quiet.run([&] { return std::fwrite(chunk, 1, n, stream) == n && std::fflush(stream) == 0; });
     };
-    // The host's own pending bytes go first.
-    bool ok = quiet.run([&] { return std::fflush(stream) == 0; });
     return (translate ? write_translated(data, size, put) : size == 0 || put(data, size)) && ok;
 }
 
