@@ -118,7 +118,7 @@ def verdict(value, op, target):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--sjpp", required=True)
-    ap.add_argument("--tools", required=True, help="directory of spawn_each, lib_each and peak_rss")
+    ap.add_argument("--tools", required=True, help="directory of spawn_each, lib_each, peak_rss and empty_static")
     ap.add_argument("--inputs", required=True)
     ap.add_argument("--results", required=True)
     ap.add_argument("--runs", type=int, default=10)
@@ -191,9 +191,12 @@ def main():
     per_file = 1000.0 / file_count  # loop seconds -> ms a file
     files_what = "%d files of %s-%s bytes" % (file_count, small[0], small[-1])
     s_loop = loop("sjpp", [sjpp, "{}"])
-    for tool, argv, op, target in [("mcpp -P", ["mcpp", "-P", "{}"], "<=", 0.7),
+    # The floor: an empty statically linked C program, started the same way.
+    empty_static = os.path.join(args.tools, "empty_static")
+    for tool, argv, op, target in [("mcpp -P", ["mcpp", "-P", "{}"], "<=", 0.55),
+                                   ("empty static", [empty_static, "{}"], "<=", 1.3),
                                    ("gcc -E -P", ["gcc", "-E", "-P", "{}"], None, None)]:
-        argv = [shutil.which(argv[0])] + argv[1:]
+        argv = [shutil.which(argv[0]) or argv[0]] + argv[1:]
         p_loop = loop(tool, argv)
         ta, tb = alternate(s_loop, p_loop, args.file_runs, args.warmup, scratch)
         record("k", files_what, s_loop, p_loop, ta, tb, op, target, unit="ms/file", scale=per_file)
@@ -203,8 +206,8 @@ def main():
             command.run()
         return [command.run() for _ in range(args.file_runs)]
 
-    # What a process costs before any work: an empty one, and the host with
-    # the library loaded that returns without calling cpp_main.
+    # What a process costs before any work: an empty one, and the command
+    # started without a job.
     t_empty = loop_times(loop("empty process", [shutil.which("true"), "{}"]))
     raw["empty_process"] = t_empty
     t_loaded = loop_times(loop("sjpp --version", [sjpp, "--version"]))
@@ -325,7 +328,7 @@ def main():
             "(%.2f-%.2f)" % r["spread"], target, result))
     say("%-5s %-34s %6s %s  empty process (/bin/true), one per file" % (
         "k", files_what, "", shown(median(t_empty) * per_file, "ms")))
-    say("%-5s %-34s %6s %s  sjpp --version, one per file: host and libsjpp.so loaded, no cpp_main call" % (
+    say("%-5s %-34s %6s %s  sjpp --version, one per file: the command started, no job" % (
         "k", files_what, "", shown(median(t_loaded) * per_file, "ms")))
     say("%-5s %-34s %6s %s  cpp_main in one process, -o/dev/null: mean a call (median %.3f ms, longest %.3f ms)"
         % ("l", files_what, "", "%6.3f ms  " % lib_mean, lib_median, lib_max))

@@ -57,6 +57,9 @@ build() {
     if [[ ! -x $TOOLS/peak_rss || $BENCH/peak_rss.c -nt $TOOLS/peak_rss ]]; then
         cc -O2 -Wall -Wextra -o "$TOOLS/peak_rss" "$BENCH/peak_rss.c"
     fi
+    if [[ ! -x $TOOLS/empty_static || $BENCH/empty.c -nt $TOOLS/empty_static ]]; then
+        cc -O2 -static -o "$TOOLS/empty_static" "$BENCH/empty.c"
+    fi
     if [[ ! -x $TOOLS/lib_each || $BENCH/lib_each.c -nt $TOOLS/lib_each || $BENCH/path_list.h -nt $TOOLS/lib_each ]]; then
         cc -O2 -Wall -Wextra -I"$ROOT/include" -o "$TOOLS/lib_each" "$BENCH/lib_each.c" \
             -L"$BUILD" -lsjpp -Wl,-rpath,"$BUILD"
