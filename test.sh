@@ -10,11 +10,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 ensure_test_tools
 
 echo "== build and test (build/)"
-ensure_build "$SJPP_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ensure_build "$SJPP_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSJPP_BUILD_TESTS=ON
 ctest --test-dir "$SJPP_ROOT/build" --output-on-failure -j "$jobs"
 
 echo "== sanitizer build and test (build-asan/)"
-ensure_build "$SJPP_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSJPP_SANITIZE=ON
+ensure_build "$SJPP_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSJPP_SANITIZE=ON -DSJPP_BUILD_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$SJPP_ROOT/build-asan" --output-on-failure -j "$jobs"
 

@@ -64,12 +64,24 @@ ensure_windows_tools() {
     ensure_packages wine wine64 locales pkgconf clang lld
 }
 
-# Configures (once) and builds one build directory of the source tree
-# SJPP_ROOT: ensure_build DIR [CMAKE ARGS...]
+# Configures and builds one build directory of the source tree SJPP_ROOT:
+# ensure_build DIR [CMAKE ARGS...]. It configures when the directory has no
+# build yet or when a -DNAME=VALUE among the arguments is not what its cache
+# holds (./test.sh asks for the tests in a tree ./run.sh built without them).
 ensure_build() {
-    local dir=$1
+    local dir=$1 arg configure=0
     shift
-    if [ ! -f "$dir/build.ninja" ]; then
+    [ -f "$dir/build.ninja" ] || configure=1
+    for arg in "$@"; do
+        case $arg in
+        -D*=*)
+            arg=${arg#-D}
+            grep -qxF -e "${arg%%=*}:BOOL=${arg#*=}" -e "${arg%%=*}:STRING=${arg#*=}" \
+                -e "${arg%%=*}:UNINITIALIZED=${arg#*=}" "$dir/CMakeCache.txt" 2>/dev/null || configure=1
+            ;;
+        esac
+    done
+    if [ "$configure" = 1 ]; then
         cmake -S "$SJPP_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
     fi
     cmake --build "$dir"
