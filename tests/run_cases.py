@@ -52,7 +52,12 @@ Kinds:
                     setpriv when the runner is root; such a case fails,
                     naming the path in the way, when that user cannot run
                     the host and read its libraries), `stdout-devfull` (the
-                    host's standard output is /dev/full), `sjis-paths`
+                    host's standard output is /dev/full), `stdout-file` and
+                    `stdout-append` (the host's standard output is the file
+                    stdout.txt in the case directory, opened as a shell's >
+                    and >> open it: created or emptied, created or appended
+                    to; what it holds is checked with `outfile stdout.txt`,
+                    and a `stdout` section is not compared), `sjis-paths`
                     (Shift_JIS bytes in file names and arguments),
                     `large-output` (megabytes of output), `command-only`
                     (what the sjpp command does on its own: its help and
@@ -480,10 +485,14 @@ class Runner:
                 open_everything(root)
 
             stdout_target = subprocess.PIPE
-            devfull = None
+            stdout_elsewhere = None
             if 'stdout-devfull' in tags:
-                devfull = open('/dev/full', 'wb')
-                stdout_target = devfull
+                stdout_elsewhere = open('/dev/full', 'wb')
+            elif 'stdout-file' in tags or 'stdout-append' in tags:
+                stdout_elsewhere = open(os.path.join(root, 'stdout.txt'),
+                                        'ab' if 'stdout-append' in tags else 'wb')
+            if stdout_elsewhere:
+                stdout_target = stdout_elsewhere
             cmd = prefix + self.host + args
             try:
                 proc = subprocess.Popen(cmd, cwd=root, stdin=subprocess.DEVNULL,
@@ -494,8 +503,8 @@ class Runner:
             try:
                 out, err, why = collect(proc, self.timeout)
             finally:
-                if devfull:
-                    devfull.close()
+                if stdout_elsewhere:
+                    stdout_elsewhere.close()
             if why:
                 return 'fail', '  ' + why
 
@@ -504,7 +513,7 @@ class Runner:
                 problems.append('  exit code: expected %d, actual %d' % (result, proc.returncode))
             for kind, actual in (('stdout', out), ('stderr', err)):
                 sec = one.get(kind)
-                if kind == 'stdout' and devfull:
+                if kind == 'stdout' and stdout_elsewhere:
                     continue
                 if sec is not None and 'nonempty' in sec.flags:
                     if not actual:

@@ -46,7 +46,10 @@ enum class write_status { ok, cannot_open, cannot_write };
 // new file beside it, which commit puts in the target's place (an existing
 // target keeps its permission bits, a new one gets those a plain creation
 // gives) and which is removed however else the file is left. Any other
-// existing entry (a device, a FIFO) is written straight through.
+// existing entry (a device, a FIFO) is written straight through. On POSIX a
+// symbolic link stays a link: the target is the entry at the end of the
+// chain, and one under /proc (standard output through /proc/self/fd) is
+// written straight through, appending.
 class output_file {
 public:
     enum class open_result { opened, not_a_file, cannot_open };

@@ -192,6 +192,86 @@ std::string directory_of(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether an entry lies under /proc, judged on its canonical path: its
+// directory resolved, then its own name appended (a link there is not
+// followed). /dev/fd/1 lies there: /dev/fd is a link to /proc/self/fd.
+bool lies_under_proc(const std::string &path)
+{
+    std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    bool whole = name.empty() || name == "." || name == "..";  // a directory: resolved all through
+    std::unique_ptr<char[], free_block> resolved(::realpath((whole ? path : directory_of(path)).c_str(), nullptr));
+    if (!resolved)
+        return false;
+    std::string canonical = resolved.get();
+    if (!whole)
+        canonical += (canonical == "/" ? "" : "/") + name;
+    return canonical == "/proc" || canonical.compare(0, 6, "/proc/") == 0;
+}
+
+// The text of a symbolic link; false when it cannot be read.
+bool read_link(const std::string &path, std::string &text)
+{
+    for (std::size_t size = 256;; size *= 2) {
+        text.resize(size);
+        ssize_t n = ::readlink(path.c_str(), &text[0], size);
+        if (n < 0)
+            return false;
+        if (static_cast<std::size_t>(n) < size) {
+            text.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+    }
+}
+
+// The most symbolic links followed from an output path: Linux's own limit.
+constexpr int most_output_links = 40;
+
+// What an output path comes to once its symbolic links are followed.
+struct output_target {
+    enum class way {
+        replace,        // a regular file, replaced by a new file beside it
+        create,         // a missing file, created in its directory
+        write_through,  // a device or FIFO, opened and truncated
+        append,         // under /proc (a standard stream through /proc/self/fd):
+                        // opened for appending, so one redirected with >>
+                        // keeps what it had
+        refuse,         // a directory, a loop, too many links
+    } how;
+    std::string path;         // the end of the chain, or its first step under /proc
+    struct stat status = {};  // that of a regular file
+};
+
+// Follows the symbolic links from path one by one, a relative one from the
+// directory of the link itself, so that the links stay as they are and only
+// the entry they lead to is written.
+output_target follow_output_path(std::string step)
+{
+    using way = output_target::way;
+    for (int links = 0;; ++links) {
+        bool proc = lies_under_proc(step);
+        struct stat st;
+        if (::lstat(step.c_str(), &st) != 0)
+            return {proc ? way::refuse : way::create, step};  // nothing can be created under /proc
+        if (S_ISDIR(st.st_mode))
+            return {way::refuse, step};
+        if (proc)
+            return {way::append, step};  // the kernel follows what links are left
+        if (S_ISREG(st.st_mode))
+            return {way::replace, step, st};
+        if (!S_ISLNK(st.st_mode))
+            return {way::write_through, step};
+        std::string link;
+        if (links == most_output_links || !read_link(step, link))
+            return {way::refuse, step};
+        if (link.empty() || link[0] != '/') {
+            std::string directory = directory_of(step);
+            link = (directory == "/" ? "/" : directory + "/") + link;
+        }
+        step = std::move(link);
+    }
+}
+
 // A name for a new file beside the target; attempt tells the tries apart.
 std::string temporary_name(const std::string &directory, unsigned attempt)
 {
@@ -444,23 +524,25 @@ output_file::~output_file() = default;
 output_file::open_result output_file::open_path(const char *path, bool devices)
 {
     using result = open_result;
+    using way = output_target::way;
     open_file.reset();
-    std::string target = native_path(path);
-    if (target.empty())
+    std::string given = native_path(path);
+    if (given.empty())
         return result::cannot_open;
-    struct stat st;
-    bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
+    output_target target = follow_output_path(given);
+    if (target.how == way::refuse)
         return result::cannot_open;
-    if (exists && !S_ISREG(st.st_mode) && !devices)
+    bool straight = target.how == way::write_through || target.how == way::append;
+    if (straight && !devices)
         return result::not_a_file;
     auto opening = std::make_unique<state>();
-    if (exists && !S_ISREG(st.st_mode)) {
-        opening->device = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (straight) {
+        int keep_or_empty = target.how == way::append ? O_APPEND : O_TRUNC;
+        opening->device = ::open(target.path.c_str(), O_WRONLY | keep_or_empty | O_CLOEXEC);
         if (opening->device < 0)
             return result::cannot_open;
     } else {
-        opening->replacement.emplace(target, exists ? &st : nullptr);
+        opening->replacement.emplace(target.path, target.how == way::replace ? &target.status : nullptr);
         if (!opening->replacement->create())
             return result::cannot_open;
     }

@@ -266,7 +266,7 @@ TEST_F(OutputFailure, FailedRenameKeepsTheTarget)
     EXPECT_EQ(t.entries("out"), std::vector<std::string>{"out.txt"});
 }
 
-TEST_F(OutputFailure, ReplacedFileKeepsItsModeAndLinksAreReplaced)
+TEST_F(OutputFailure, ReplacedFileKeepsItsModeAndLinksStay)
 {
     t.make_dir("out");
     const std::string target = t.file("out/out.txt");
@@ -279,15 +279,17 @@ TEST_F(OutputFailure, ReplacedFileKeepsItsModeAndLinksAreReplaced)
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(read_file(target), unchanged_output(t.file("small.c"), "x\n"));
 
-    // A symbolic link as target is replaced; the file it named keeps its text.
+    // A symbolic link as target stays a link; the file it names is replaced.
     write_file(t.file("linked"), sentinel);
+    ASSERT_EQ(::chmod(t.file("linked").c_str(), 0604), 0);
     ASSERT_EQ(::symlink(t.file("linked").c_str(), t.file("out/link").c_str()), 0);
     r = call_sjpp({"-o" + t.file("out/link"), t.file("small.c")});
     ASSERT_EQ(r.result, 0) << r.err;
     ASSERT_EQ(::lstat(t.file("out/link").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(read_file(t.file("out/link")), unchanged_output(t.file("small.c"), "x\n"));
-    EXPECT_EQ(read_file(t.file("linked")), sentinel);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(t.file("linked").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(read_file(t.file("linked")), unchanged_output(t.file("small.c"), "x\n"));
     EXPECT_EQ(t.entries("out"), (std::vector<std::string>{"link", "out.txt"}));
 }
 

@@ -314,14 +314,39 @@ TEST(OutputFile, WritesDevicesStraightThroughOnlyWhenAskedTo)
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"fifo"});
 }
 
-TEST(OutputFile, ReplacesASymbolicLinkLikeAFile)
+// A symbolic link stays a link: the file it leads to (a relative link counts
+// from its own directory) is replaced, and the new file is made in that
+// file's directory, named or not, so that the rename stays inside it.
+TEST(OutputFile, ReplacesTheFileALinkLeadsTo)
 {
     scratch_tree dir;
-    dir.write("target", "kept");
-    ASSERT_EQ(::symlink("target", dir.file("link").c_str()), 0);
-    ASSERT_EQ(write_whole(dir.file("link"), "new", false), output_file::open_result::opened);
-    EXPECT_EQ(dir.read("link"), "new");
-    EXPECT_EQ(dir.read("target"), "kept");
+    dir.make_dir("links");
+    dir.make_dir("files");
+    ASSERT_EQ(::symlink("../files/target", dir.file("links/link").c_str()), 0);
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed new file" : "named new file");
+        platform_unnamed_output_files = unnamed;
+        dir.write("files/target", "old");
+        ASSERT_EQ(::chmod(dir.file("files/target").c_str(), 0640), 0);
+        {
+            output_file file;
+            ASSERT_EQ(file.open_replacement(dir.file("links/link").c_str()), output_file::open_result::opened);
+            ASSERT_TRUE(file.write("new", 3));
+            EXPECT_EQ(entries(dir.file("links")), std::vector<std::string>{"link"});
+            EXPECT_EQ(entries(dir.file("files")).size(), unnamed ? 1u : 2u);
+            ASSERT_TRUE(file.commit());
+        }
+        char text[64] = {};
+        ASSERT_GT(::readlink(dir.file("links/link").c_str(), text, sizeof text - 1), 0);
+        EXPECT_STREQ(text, "../files/target");
+        EXPECT_EQ(dir.read("files/target"), "new");
+        struct stat st;
+        ASSERT_EQ(::stat(dir.file("files/target").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(entries(dir.file("links")), std::vector<std::string>{"link"});
+        EXPECT_EQ(entries(dir.file("files")), std::vector<std::string>{"target"});
+    }
+    platform_unnamed_output_files = true;
 }
 
 }  // namespace
