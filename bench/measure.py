@@ -71,10 +71,14 @@ class Command:
             return
         err = os.path.join(scratch, "check.err")
         _, rc, _ = spawn(self.argv, stderr=err)
+        with open(err, errors="replace") as e:
+            message = "".join(e.readlines()[:5])
         if rc != 0:
-            with open(err, errors="replace") as e:
-                message = "".join(e.readlines()[:5])
             raise SystemExit("FAILED (exit status %d): %s\n%s" % (rc, " ".join(self.argv), message))
+        # sjpp has nothing to say on any input here: the Japanese texts are
+        # Shift_JIS, so no warning that one looks like UTF-8 either.
+        if self.label == "sjpp" and message:
+            raise SystemExit("FAILED (messages): %s\n%s" % (" ".join(self.argv), message))
         self.checked = True
 
     def run(self):

@@ -1,0 +1,77 @@
+#include "utf8_check.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "usage.h"
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at p (its lead byte at or
+// above 0x80), or 0 when there is none there. end bounds the bytes; the
+// zero byte that ends the text is never part of a sequence.
+std::size_t sequence_length(const unsigned char *p, const unsigned char *end)
+{
+    auto continues = [&](std::size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return p + i < end && p[i] >= low && p[i] <= high;
+    };
+    unsigned char lead = p[0];
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return continues(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        // E0 needs A0 and up (no overlong form), ED at most 9F (no surrogate).
+        unsigned char low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+        return continues(1, low, high) && continues(2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        unsigned char low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+        return continues(1, low, high) && continues(2) && continues(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool looks_like_utf8(const char *bytes, std::size_t size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    const auto *end = p + size;
+    if (const void *zero = std::memchr(p, 0, size))
+        end = static_cast<const unsigned char *>(zero);
+    if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return true;
+    bool three_byte = false;
+    while (p < end) {
+        // Runs of ASCII, eight bytes at a time.
+        std::uint64_t word;
+        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) {
+            p += 8;
+            continue;
+        }
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t length = sequence_length(p, end);
+        if (length == 0)
+            return false;
+        three_byte = three_byte || length == 3;
+        p += length;
+    }
+    return three_byte;
+}
+
+void utf8_files::file_read(const job_file &file)
+{
+    if (file.left_out || !looks_like_utf8(file.bytes, file.size))
+        return;
+    if (seen.insert(file_system_path(file.path)).second)
+        found.emplace_back(file.path);
+}
+
+void utf8_files::warn() const
+{
+    for (const std::string &path : found)
+        write_error_text({"sjpp: warning: ", path.c_str(),
+                          " looks like UTF-8; sjpp reads Shift_JIS (convert it: iconv -f UTF-8 -t CP932)\n"});
+}
