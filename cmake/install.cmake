@@ -4,8 +4,9 @@
 #   BINDIR      the sjpp command (Windows: sjpp.exe, and sjpp.dll for programs that load it)
 #   INCLUDEDIR  sjpp.h
 #   MANDIR      man1/sjpp.1 (not on Windows)
-# Components: Runtime (library and command), Development (header, import
-# library, package files), Documentation (manual page).
+#   DOCDIR      LICENSE (share/doc/sjpp; the Windows archive has it at its top)
+# Components: Runtime (library, command and licence), Development (header,
+# import library, package files), Documentation (manual page).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -28,6 +29,9 @@ install(TARGETS sjpp EXPORT sjppTargets
 
 # The command, linked from the library's objects: it needs no library beside it.
 install(TARGETS sjpp_host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+if(NOT WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
+endif()
 
 # CMake package: find_package(sjpp) gives the imported target sjpp::sjpp.
 install(EXPORT sjppTargets

@@ -14,7 +14,7 @@
 #   lib/libsjpp.dll.a               import library for mingw-w64 (-lsjpp)
 #   lib/sjpp.lib  lib/sjpp.def      import library and exports for MSVC-style linkers
 #   lib/cmake/sjpp/  lib/pkgconfig/sjpp.pc
-#   README.md
+#   README.md  LICENSE
 #
 # The archive's entries are sorted and dated SOURCE_DATE_EPOCH (else the
 # last commit), so the same tree gives the same bytes. The last line printed
@@ -74,6 +74,7 @@ printf 'LIBRARY sjpp.dll\r\nEXPORTS\r\n    cpp_main\r\n' >"$top/lib/sjpp.def"
 (cd "$top/lib" && "$triplet-dlltool" -m i386:x86-64 -d sjpp.def -D sjpp.dll -l sjpp.lib)
 
 cp "$root/README.md" "$top/README.md"
+cp "$root/LICENSE" "$top/LICENSE"
 
 mkdir -p "$out_dir"
 zip_path=$(realpath "$out_dir")/$name.zip

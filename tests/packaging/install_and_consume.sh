@@ -7,7 +7,7 @@
 # programs built against the moved tree, which load the moved library.
 #
 #   install_and_consume.sh --build DIR --version X.Y.Z --bindir D --libdir D
-#       --includedir D --mandir D --cmakedir D --pkgconfigdir D
+#       --includedir D --mandir D --docdir D --cmakedir D --pkgconfigdir D
 #       [--cmake CMAKE] [--generator G] [--make-program P] [--cc CC]
 #       [--flags="COMPILE AND LINK FLAGS"] [--static-command]
 # The directories are relative to the prefix, as in the build's cache. With
@@ -21,7 +21,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_root=$(cd "$here/../.." && pwd)
 cmake_cmd=cmake generator=Ninja make_program='' cc=cc flags='' static_command=0
-build='' version='' bindir='' libdir='' includedir='' mandir='' cmakedir='' pkgconfigdir=''
+build='' version='' bindir='' libdir='' includedir='' mandir='' docdir='' cmakedir='' pkgconfigdir=''
 while [ $# -gt 0 ]; do
     case $1 in
     --flags=*) flags=${1#--flags=}; shift; continue ;;
@@ -32,6 +32,7 @@ while [ $# -gt 0 ]; do
     --libdir) libdir=$2 ;;
     --includedir) includedir=$2 ;;
     --mandir) mandir=$2 ;;
+    --docdir) docdir=$2 ;;
     --cmakedir) cmakedir=$2 ;;
     --pkgconfigdir) pkgconfigdir=$2 ;;
     --cmake) cmake_cmd=$2 ;;
@@ -43,7 +44,7 @@ while [ $# -gt 0 ]; do
     [ $# -ge 2 ] || { echo "no value for $1" >&2; exit 2; }
     shift 2
 done
-for v in build version bindir libdir includedir mandir cmakedir pkgconfigdir; do
+for v in build version bindir libdir includedir mandir docdir cmakedir pkgconfigdir; do
     [ -n "${!v}" ] || { echo "missing --$v" >&2; exit 2; }
 done
 major=${version%%.*}
@@ -209,13 +210,14 @@ done
 ls "$prefix/$cmakedir"/sjppTargets-*.cmake >/dev/null 2>&1 || fail "no per-configuration targets file in $cmakedir"
 [ -f "$prefix/$pkgconfigdir/sjpp.pc" ] || fail "$pkgconfigdir/sjpp.pc missing"
 [ -f "$prefix/$mandir/man1/sjpp.1" ] || fail "$mandir/man1/sjpp.1 missing"
+cmp -s "$source_root/LICENSE" "$prefix/$docdir/LICENSE" || fail "$docdir/LICENSE missing or not the project's licence"
 # Nothing else: no object library, no test program, no static library.
 while IFS= read -r f; do
     case $f in
     "$lib_real" | "$lib_soname" | "$lib_link" | "$includedir/sjpp.h" | "$bindir/sjpp" | \
         "$cmakedir/sjppConfig.cmake" | "$cmakedir/sjppConfigVersion.cmake" | \
         "$cmakedir/sjppTargets.cmake" | "$cmakedir"/sjppTargets-*.cmake | \
-        "$pkgconfigdir/sjpp.pc" | "$mandir/man1/sjpp.1") ;;
+        "$pkgconfigdir/sjpp.pc" | "$mandir/man1/sjpp.1" | "$docdir/LICENSE") ;;
     *) fail "unexpected installed file: $f" ;;
     esac
 done < <(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)

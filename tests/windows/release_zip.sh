@@ -65,6 +65,7 @@ project_version=$(sed -n 's/^project(sjpp VERSION \([0-9.]*\).*/\1/p' "$root/CMa
 echo "== contents of $zip_name"
 python3 -m zipfile -l "$zip" | awk 'NR > 1 { print $1 }' | sort >"$tmp/entries.txt"
 sort >"$tmp/expected-entries.txt" <<EOF
+$name/LICENSE
 $name/README.md
 $name/bin/sjpp.dll
 $name/bin/sjpp.exe
@@ -94,6 +95,7 @@ top=$tmp/unpacked/$name
 cmp -s "$root/include/sjpp.h" "$top/include/sjpp.h" && pass "include/sjpp.h is the public header" ||
     fail "include/sjpp.h is not the public header"
 cmp -s "$root/README.md" "$top/README.md" && pass "README.md is the project's" || fail "README.md is not the project's"
+cmp -s "$root/LICENSE" "$top/LICENSE" && pass "LICENSE is the project's" || fail "LICENSE is not the project's"
 
 echo "== the DLL, the .def file and the import libraries"
 exports=$(pe_exports "$top/bin/sjpp.dll")
