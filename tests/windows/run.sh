@@ -57,6 +57,10 @@ fi
 [ "$status" -eq 0 ] || exit 1
 say "sjpp.dll exports only cpp_main; sjpp.exe needs no sjpp.dll; the binaries import only system DLLs"
 
+# README's Windows snippet compiles clean with mingw-w64.
+"$root/tests/readme_snippets.sh" "$root/README.md" "$root/include" --windows x86_64-w64-mingw32-gcc-win32 ||
+    fail "README's Windows snippet does not compile clean"
+
 # --- the cases under wine ----------------------------------------------------
 
 trap wine_stop EXIT
