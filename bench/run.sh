@@ -7,6 +7,9 @@
 #   bench/run.sh huge      only the run on a file larger than 2 GiB (temporary
 #                          directory, deleted afterwards; needs about 6 GiB of disk
 #                          and 8 GiB of memory)
+#   bench/run.sh compare OLD NEW
+#                          two sjpp commands against each other, alternating, on
+#                          every input shape (compare.py); the inputs as above
 #
 # Environment: RUNS (alternating pairs per comparison, default 10), FILE_RUNS
 # (pairs of the 2,000-file loops, default 5), WARMUP (warm-up rounds, default 1),
@@ -27,7 +30,8 @@ WARMUP=${WARMUP:-1}
 SCALE_MB=${SCALE_MB:-16}
 HUGE=${HUGE:-1}
 MODE=${1:-all}
-[[ $MODE == all || $MODE == huge ]] || { echo "usage: $0 [huge]" >&2; exit 2; }
+[[ $MODE == all || $MODE == huge || ($MODE == compare && $# -eq 3) ]] ||
+    { echo "usage: $0 [huge | compare OLD NEW]" >&2; exit 2; }
 
 # mcpp warns about an unknown encoding under a UTF-8 locale; all tools run in C.
 export LC_ALL=C
@@ -150,7 +154,7 @@ rev=$(git -C "$ROOT" describe --always --dirty 2>/dev/null || echo unknown)
 mkdir -p "$OUT/inputs" "$OUT/results"
 IN=$OUT/inputs
 RES=$OUT/results
-rm -rf "${RES:?}"/*
+[[ $MODE == compare ]] || rm -rf "${RES:?}"/*
 
 # Inputs are generated once and kept until the generator, the sizes or the
 # packages of the real texts change.
@@ -177,6 +181,11 @@ if [[ ! -f $IN/stamp || $(cat "$IN/stamp") != "$stamp" ]]; then
     # 2,000 files of at most 8 KiB cut from the identifier-dense text.
     python3 "$GEN" files "$IN/files" --from "$IN/ident.c" --count 2000 --size-kb 8
     echo "$stamp" >"$IN/stamp"
+fi
+
+if [[ $MODE == compare ]]; then
+    exec python3 "$BENCH/compare.py" --tools "$TOOLS" --inputs "$IN" --runs "$RUNS" --file-runs "$FILE_RUNS" \
+        --warmup "$WARMUP" "$2" "$3"
 fi
 
 {
