@@ -108,34 +108,31 @@ void dependency_list::file_read(const job_file &file)
 
 int write_dependency_file(const dependency_options &options, const dependency_list &files)
 {
-    std::string rule, phony;
-    auto add_word = [](std::string &line, const char *given, const std::string &file_system) {
+    // A name as make reads it back; none, after saying so, when it cannot be.
+    auto word_for = [](const char *given, const std::string &file_system) {
         std::optional<std::string> word = make_word(file_system);
-        if (!word) {
+        if (!word)
             write_error_text({"sjpp: cannot write ", given, " into a dependency file\n"});
-            return false;
-        }
-        if (!line.empty())
-            line += ' ';
-        line += *word;
-        return true;
+        return word;
     };
     std::vector<const char *> targets = options.mt;
     if (targets.empty())
         targets.push_back(options.output);
-    for (const char *target : targets)
-        if (!add_word(rule, target, file_system_path(target)))
+    std::string rule, phony;
+    for (const char *target : targets) {
+        std::optional<std::string> word = word_for(target, file_system_path(target));
+        if (!word)
             return 1;
+        rule += (rule.empty() ? "" : " ") + *word;
+    }
     rule += ':';
-    bool first = true;
     for (const dependency_list::name &name : files.names()) {
-        std::string line;
-        if (!add_word(line, name.given.c_str(), name.file_system))
+        std::optional<std::string> word = word_for(name.given.c_str(), name.file_system);
+        if (!word)
             return 1;
-        rule += ' ' + line;
-        if (options.phony_targets && !first)
-            phony += line + ":\n";
-        first = false;
+        rule += ' ' + *word;
+        if (options.phony_targets && &name != &files.names().front())  // the input gets no rule of its own
+            phony += *word + ":\n";
     }
     std::string path = options.path();
     if (!write_whole_file(path.c_str(), rule + '\n' + phony)) {

@@ -1,6 +1,7 @@
-// Finding and calling sjpp.dll, shared by the Windows host and the test hosts.
+// Finding and calling sjpp.dll, shared by the Windows test hosts.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include <windows.h>
@@ -42,4 +43,19 @@ inline cpp_main_function find_cpp_main(HMODULE module)
 {
     // Through void (*)(): GetProcAddress's type says nothing of the real one.
     return reinterpret_cast<cpp_main_function>(reinterpret_cast<void (*)()>(::GetProcAddress(module, "cpp_main")));
+}
+
+// Loads the library at path and finds its cpp_main; on failure says why on
+// standard error and gives null (module is then null or still loaded).
+inline cpp_main_function load_cpp_main(const std::string &path, HMODULE &module)
+{
+    module = ::LoadLibraryA(path.c_str());
+    if (!module) {
+        std::fprintf(stderr, "cannot load %s (error %lu)\n", path.c_str(), ::GetLastError());
+        return nullptr;
+    }
+    cpp_main_function entry = find_cpp_main(module);
+    if (!entry)
+        std::fprintf(stderr, "%s has no cpp_main\n", path.c_str());
+    return entry;
 }

@@ -24,16 +24,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s is loaded before call %d\n", library.c_str(), call + 1);
             return 3;
         }
-        HMODULE module = ::LoadLibraryA(library.c_str());
-        if (!module) {
-            std::fprintf(stderr, "cannot load %s (error %lu)\n", library.c_str(), ::GetLastError());
+        HMODULE module;
+        cpp_main_function entry = load_cpp_main(library, module);
+        if (!entry)
             return 3;
-        }
-        cpp_main_function entry = find_cpp_main(module);
-        if (!entry) {
-            std::fprintf(stderr, "%s has no cpp_main\n", library.c_str());
-            return 3;
-        }
         int result = entry(static_cast<int>(args.size() - 1), args.data());
         std::fflush(stdout);
         std::fprintf(stderr, "call %d: %d\n", ++call, result);
