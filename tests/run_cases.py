@@ -49,9 +49,11 @@ Kinds:
                     to them. The content of a `case` section is a comment.
     tags            words: `posix-only` (needs a POSIX shell or devices),
                     `as-user-nobody` (the host runs as uid/gid 65534 via
-                    setpriv when the runner is root; such a case fails,
-                    naming the path in the way, when that user cannot run
-                    the host and read its libraries), `stdout-devfull` (the
+                    setpriv when the runner is root; a host program that
+                    user cannot reach, as in a tree below /root, runs from
+                    a copy, with the libraries it cannot read beside it;
+                    such a case fails, naming the path in the way, when that
+                    user still cannot run the host and read its libraries), `stdout-devfull` (the
                     host's standard output is /dev/full), `stdout-file` and
                     `stdout-append` (the host's standard output is the file
                     stdout.txt in the case directory, opened as a shell's >
@@ -88,6 +90,7 @@ bytes 0x82 0xA0 (any number of hex pairs). Every other backslash is literal.
 """
 
 import argparse
+import atexit
 import os
 import re
 import shlex
@@ -299,11 +302,12 @@ def expected_bytes(sec, root):
 AS_NOBODY = ['setpriv', '--reuid=%d' % NOBODY, '--regid=%d' % NOBODY, '--clear-groups']
 
 
-def linked_libraries(program):
-    """The shared libraries the dynamic loader maps for PROGRAM, as ldd lists
-    them; none when ldd cannot tell (a script, a static program)."""
+def linked_libraries(program, env=None):
+    """The shared libraries the dynamic loader maps for PROGRAM (in the
+    environment ENV), as ldd lists them; none when ldd cannot tell (a
+    script, a static program)."""
     try:
-        proc = subprocess.run(['ldd', program], stdin=subprocess.DEVNULL,
+        proc = subprocess.run(['ldd', program], stdin=subprocess.DEVNULL, env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
     except (OSError, subprocess.TimeoutExpired):
         return []
@@ -434,22 +438,52 @@ class Runner:
         self.verbose = verbose
         self.nobody_checked = False
         self.nobody_problem = None
+        self.nobody_host = host  # what runs as uid NOBODY, and with what environment
+        self.nobody_env = None
 
     def why_nobody_cannot_run_host(self):
         """None when uid NOBODY can run the host: its program, the files it
-        names and the libraries the program loads; else the reason. Asked once."""
+        names and the libraries the program loads; else the reason. Asked
+        once. A program that user cannot reach where it lies (a build tree
+        below /root) is run from a copy in a temporary directory, with the
+        libraries it loads from such places copied beside it."""
         if not self.nobody_checked:
             self.nobody_checked = True
             program = self.host[0] if os.path.isabs(self.host[0]) else shutil.which(self.host[0])
             if program is None:
                 self.nobody_problem = '%s is not found' % self.host[0]
-            else:
-                program = os.fsencode(program)
-                needs = [(b'x', program)]
-                needs += [(b'r', os.fsencode(a)) for a in self.host[1:] if os.path.isabs(a) and os.path.exists(a)]
-                needs += [(b'r', lib) for lib in linked_libraries(program)]
-                self.nobody_problem = nobody_cannot_use(needs)
+                return self.nobody_problem
+            self.nobody_problem = self.nobody_problem_with(os.fsencode(program))
+            if self.nobody_problem and len(self.host) == 1:
+                staged = self.stage_host(os.fsencode(program))
+                if self.nobody_problem_with(staged) is None:
+                    self.nobody_problem = None
         return self.nobody_problem
+
+    def nobody_problem_with(self, program):
+        needs = [(b'x', program)]
+        needs += [(b'r', os.fsencode(a)) for a in self.host[1:] if os.path.isabs(a) and os.path.exists(a)]
+        needs += [(b'r', lib) for lib in linked_libraries(program, self.nobody_env)]
+        return nobody_cannot_use(needs)
+
+    def stage_host(self, program):
+        """Copies the program, and each library it loads that uid NOBODY
+        cannot read, into a new directory all may read; runs from there."""
+        staged_dir = os.fsencode(tempfile.mkdtemp(prefix='sjpp-host-'))
+        atexit.register(shutil.rmtree, staged_dir, True)
+        os.chmod(staged_dir, 0o755)
+        staged = os.path.join(staged_dir, os.path.basename(program))
+        shutil.copy2(program, staged)
+        os.chmod(staged, 0o755)
+        unreachable = [lib for lib in linked_libraries(program) if nobody_cannot_use([(b'r', lib)])]
+        for lib in unreachable:
+            copy = os.path.join(staged_dir, os.path.basename(lib))
+            shutil.copy2(lib, copy)
+            os.chmod(copy, 0o644)
+        if unreachable:
+            self.nobody_env = dict(os.environ, LD_LIBRARY_PATH=os.fsdecode(staged_dir))
+        self.nobody_host = [staged]
+        return staged
 
     def run_case(self, sections, one):
         """Runs one case, given its sections and single_sections() of them.
@@ -493,9 +527,10 @@ class Runner:
                                         'ab' if 'stdout-append' in tags else 'wb')
             if stdout_elsewhere:
                 stdout_target = stdout_elsewhere
-            cmd = prefix + self.host + args
+            cmd = prefix + (self.nobody_host if prefix else self.host) + args
             try:
                 proc = subprocess.Popen(cmd, cwd=root, stdin=subprocess.DEVNULL,
+                                        env=self.nobody_env if prefix else None,
                                         stdout=stdout_target, stderr=subprocess.PIPE,
                                         start_new_session=True)
             except OSError as exc:
