@@ -412,8 +412,13 @@ def collect(proc, timeout):
         stop(proc)
         proc.wait()
         why = 'no result within %s s (hang)' % timeout
+    # The pipes reach their end once the host and what it started are gone;
+    # on a loaded machine the readers may take a while to get there. Bytes
+    # cut short by a reader still waiting would read as wrong output.
     for t in readers:
-        t.join(5)
+        t.join(60)
+    if why is None and any(t.is_alive() for t in readers):
+        why = 'its output pipes were still open 60 s after it ended'
     if over.is_set():
         why = 'more than %d bytes of output' % OUTPUT_LIMIT
     return b''.join(chunks['out']), b''.join(chunks['err']), why
