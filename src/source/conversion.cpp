@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "byte_class.h"
+#include "source/byte_vectors.h"
 #include "source/conversion_blocks.h"
 
 namespace {
@@ -56,31 +57,7 @@ bool ascii_word(const byte *p)
     return (word & 0x8080808080808080ull) == 0;
 }
 
-// Sixteen bytes at a time, in whatever vector unit the target has.
-constexpr std::size_t vector_bytes = 16;
-typedef byte byte_vector __attribute__((vector_size(vector_bytes)));
-typedef signed char signed_vector __attribute__((vector_size(vector_bytes)));
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a vector is its lowest");
-
-byte_vector load_vector(const byte *p)
-{
-    byte_vector v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Index of the first lane of flags that is set (all ones), or vector_bytes.
-std::size_t first_set_lane(signed_vector flags)
-{
-    std::uint64_t low, high;
-    std::memcpy(&low, &flags, 8);
-    std::memcpy(&high, reinterpret_cast<const char *>(&flags) + 8, 8);
-    if (low)
-        return static_cast<std::size_t>(__builtin_ctzll(low)) / 8;
-    if (high)
-        return 8 + static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
-    return vector_bytes;
-}
+using namespace byte_vectors;
 
 // Length of the run of plain ASCII that v starts with: up to its first byte
 // 0x80 or above, zero, CR, 0x1A or stop byte, or all of it. Only the first
@@ -303,26 +280,6 @@ byte *decode(const byte *r, const byte *end, byte *w)
 }
 
 const byte *bytes(const char *p) { return reinterpret_cast<const byte *>(p); }
-
-}  // namespace
-
-std::size_t plain_span(const char *text, std::size_t size, stop_bytes stops)
-{
-    const byte *s = bytes(text);
-    std::size_t i = 0;
-    for (; size - i >= vector_bytes; i += vector_bytes) {
-        byte_vector v = load_vector(s + i);
-        std::size_t run = first_set_lane((signed_vector)((v == 0) | (v == stops.bytes[0]) | (v == stops.bytes[1]) |
-                                                         (v == stops.bytes[2])));
-        if (run < vector_bytes)
-            return i + run;
-    }
-    while (i < size && s[i] != 0 && !stops.has(s[i]))
-        ++i;
-    return i;
-}
-
-namespace {
 
 // The conversion step for stop sets of at most stop_count bytes, so that the
 // common sets of one byte or none cost no more than that.

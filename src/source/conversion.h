@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "source/byte_runs.h"
+#include "source/internal_form.h"
+
 // Converts Shift_JIS text (up to its first zero byte) to the internal EUC-JP form.
 std::string sjis_to_euc(std::string_view text);
-
-// The most bytes the internal form of one character takes.
-constexpr std::size_t max_internal_char = 3;
 
 // Shift_JIS text converted a step at a time, as it is read. The text is
 // size bytes followed by a zero byte; it ends at its first zero byte and,
@@ -20,20 +20,6 @@ struct sjis_step {
     std::size_t taken;    // bytes of the Shift_JIS text used
     std::size_t written;  // bytes of the internal form written
 };
-// Up to three ASCII bytes that a read stops before; a zero marks a place
-// unused (a text ends at its first zero byte anyway).
-struct stop_bytes {
-    constexpr stop_bytes() : bytes{0, 0, 0} {}
-    constexpr explicit stop_bytes(char a, char b = 0, char c = 0)
-        : bytes{static_cast<unsigned char>(a), static_cast<unsigned char>(b), static_cast<unsigned char>(c)}
-    {
-    }
-    constexpr bool has(unsigned char c) const { return c != 0 && (c == bytes[0] || c == bytes[1] || c == bytes[2]); }
-    unsigned char bytes[3];
-};
-// The length of the longest start of text[0, size) that holds neither a zero
-// byte nor a stop byte, looked at sixteen bytes at a time.
-std::size_t plain_span(const char *text, std::size_t size, stop_bytes stops);
 // Converts whole characters from text into the room bytes at out, as many as
 // fit, stopping at the end of the text and before the first character whose
 // form is a stop byte (a CR LF read as LF counts as its LF). A character is

@@ -9,11 +9,7 @@
 
 #include <cstddef>
 
-namespace internal_form {
-using byte = unsigned char;
-constexpr byte single_escape = 0x8E;  // one byte carried as is
-constexpr byte triple_lead = 0x8F;    // rows 95-120: lead bytes 0xF0-0xFC
-}  // namespace internal_form
+#include "source/internal_form.h"
 
 // 32 bytes of text at a time, into room for the 64 they may become.
 constexpr std::size_t block_bytes = 32, block_room = 2 * block_bytes;

@@ -334,26 +334,6 @@ TEST(Conversion, StepsStopAtAnyStopByteInLongRuns)
     }
 }
 
-// A plain span ends at the first zero or stop byte, wherever it lies in a
-// vector, and never looks past the size it is given.
-TEST(Conversion, PlainSpansEndAtZeroAndStopBytesOnly)
-{
-    const stop_bytes stops('\n', '*');
-    for (char end : {'\0', '\n', '*'}) {
-        for (std::size_t at = 0; at < 48; ++at) {
-            std::string text(64, '\xA4');
-            text[at] = end;
-            SCOPED_TRACE(std::to_string(int(end)) + " at " + std::to_string(at));
-            EXPECT_EQ(plain_span(text.data(), text.size(), stops), at);
-            EXPECT_EQ(plain_span(text.data(), at, stops), at);  // the end byte just outside
-        }
-    }
-    const std::string plain = "/ \"'\\#\x80\xFF\x1A\r\tx";
-    EXPECT_EQ(plain_span(plain.data(), plain.size(), stops), plain.size());
-    EXPECT_EQ(plain_span(plain.data(), plain.size(), stop_bytes()), plain.size());
-    EXPECT_EQ(plain_span(plain.data(), plain.size(), stop_bytes('#')), plain.find('#'));
-}
-
 TEST(Conversion, NoHighByteBecomesAscii)
 {
     for (int first = 0x80; first < 256; ++first)
