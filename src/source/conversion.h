@@ -45,12 +45,15 @@ inline bool sjis_stops_at(const char *text, bool text_mode, stop_bytes stops)
 std::string euc_to_sjis(std::string_view text);
 
 // Internal text on its way out, made into the bytes of the output in one
-// pass: euc_to_sjis with every line feed written as CR LF. It works piece by
-// piece into a bounded buffer and never splits a character, neither where a
-// piece of text ends (but for the last) nor where the buffer is full. The
-// first zero byte ends the text, for the pieces after it too.
+// pass: converted back to Shift_JIS with every line feed written as CR LF
+// (euc_to_sjis is the same with the line feeds left as they are). It works piece by piece into a bounded buffer
+// and never splits a character, neither where a piece of text ends (but for
+// the last) nor where the buffer is full. The first zero byte ends the text,
+// for the pieces after it too.
 class output_encoder {
 public:
+    explicit output_encoder(bool crlf_line_ends = true) : line_ends(crlf_line_ends) {}
+
     // Converts the front of the size bytes at text into out, which has room
     // for room bytes (at least 2); returns the bytes written and sets read to
     // the bytes of text used up. last says that no text follows this piece.
@@ -58,6 +61,7 @@ public:
                        std::size_t &read);
 
 private:
+    bool line_ends;      // a line feed is written as CR LF
     bool ended = false;  // a zero byte was met: nothing more is written
 };
 
