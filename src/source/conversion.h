@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "source/byte_runs.h"
+#include "source/internal_form.h"
+
 // Converts Shift_JIS text (up to its first zero byte) to the internal EUC-JP form.
 std::string sjis_to_euc(std::string_view text);
-
-// The most bytes the internal form of one character takes.
-constexpr std::size_t max_internal_char = 3;
 
 // Shift_JIS text converted a step at a time, as it is read. The text is
 // size bytes followed by a zero byte; it ends at its first zero byte and,
@@ -20,20 +20,6 @@ struct sjis_step {
     std::size_t taken;    // bytes of the Shift_JIS text used
     std::size_t written;  // bytes of the internal form written
 };
-// Up to three ASCII bytes that a read stops before; a zero marks a place
-// unused (a text ends at its first zero byte anyway).
-struct stop_bytes {
-    constexpr stop_bytes() : bytes{0, 0, 0} {}
-    constexpr explicit stop_bytes(char a, char b = 0, char c = 0)
-        : bytes{static_cast<unsigned char>(a), static_cast<unsigned char>(b), static_cast<unsigned char>(c)}
-    {
-    }
-    constexpr bool has(unsigned char c) const { return c != 0 && (c == bytes[0] || c == bytes[1] || c == bytes[2]); }
-    unsigned char bytes[3];
-};
-// The length of the longest start of text[0, size) that holds neither a zero
-// byte nor a stop byte, looked at sixteen bytes at a time.
-std::size_t plain_span(const char *text, std::size_t size, stop_bytes stops);
 // Converts whole characters from text into the room bytes at out, as many as
 // fit, stopping at the end of the text and before the first character whose
 // form is a stop byte (a CR LF read as LF counts as its LF). A character is
@@ -59,12 +45,15 @@ inline bool sjis_stops_at(const char *text, bool text_mode, stop_bytes stops)
 std::string euc_to_sjis(std::string_view text);
 
 // Internal text on its way out, made into the bytes of the output in one
-// pass: euc_to_sjis with every line feed written as CR LF. It works piece by
-// piece into a bounded buffer and never splits a character, neither where a
-// piece of text ends (but for the last) nor where the buffer is full. The
-// first zero byte ends the text, for the pieces after it too.
+// pass: converted back to Shift_JIS with every line feed written as CR LF
+// (euc_to_sjis is the same with the line feeds left as they are). It works piece by piece into a bounded buffer
+// and never splits a character, neither where a piece of text ends (but for
+// the last) nor where the buffer is full. The first zero byte ends the text,
+// for the pieces after it too.
 class output_encoder {
 public:
+    explicit output_encoder(bool crlf_line_ends = true) : line_ends(crlf_line_ends) {}
+
     // Converts the front of the size bytes at text into out, which has room
     // for room bytes (at least 2); returns the bytes written and sets read to
     // the bytes of text used up. last says that no text follows this piece.
@@ -72,6 +61,7 @@ public:
                        std::size_t &read);
 
 private:
+    bool line_ends;      // a line feed is written as CR LF
     bool ended = false;  // a zero byte was met: nothing more is written
 };
 

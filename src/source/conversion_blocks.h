@@ -1,40 +1,76 @@
-// Mixed text converted a block of 32 bytes at a time, whatever its mix of
-// ASCII, two-byte characters and half-width katakana, where the processor
-// has the vectors for it. The build picks the implementation for the
-// processor (conversion_blocks_x86.cpp, conversion_blocks_none.cpp); the
-// conversion steps in conversion.cpp call it and go on a character at a
-// time wherever a block stops. The forms are byte for byte those of the
-// character-at-a-time code.
+// Mixed text converted many bytes at a time, whatever its mix of ASCII,
+// two-byte characters and half-width katakana. Two implementations of one
+// interface: AVX2 blocks of 32 bytes (conversion_blocks_x86.cpp, built for
+// x86, run where the processor has AVX2) and GCC's generic vectors of 16
+// bytes (conversion_blocks_vector16.cpp, built everywhere). The steps in
+// conversion.cpp call the one chosen here and go on a character at a time
+// wherever it stops; the forms are byte for byte those of that character
+// step.
 #pragma once
 
 #include <cstddef>
 
-namespace internal_form {
-using byte = unsigned char;
-constexpr byte single_escape = 0x8E;  // one byte carried as is
-constexpr byte triple_lead = 0x8F;    // rows 95-120: lead bytes 0xF0-0xFC
-}  // namespace internal_form
+#include "source/internal_form.h"
 
-// 32 bytes of text at a time, into room for the 64 they may become.
+namespace conversion_blocks {
+
+using internal_form::byte;
+
+// The blocks go on while the text has block_bytes left and the room
+// block_room (a form is never more than twice as long as its text).
 constexpr std::size_t block_bytes = 32, block_room = 2 * block_bytes;
 
-// Whether the blocks run here: set where the processor has what they need.
-// Tests turn it off to compare with the character-at-a-time code.
-extern bool conversion_uses_blocks;
+// Shift_JIS at s to the internal form at w (room bytes), block after block,
+// whole characters only. They never take a character that the character
+// step stops at or reads in a way of its own (a zero, CR and 0x1A in text
+// mode, one of the three stop bytes, ASCII, zero where unused), and stop
+// before any other they leave to it (at the latest before a lead of the
+// three-byte forms, a lead without a trail or a lead in a block's last byte).
+using convert_function = void(const byte *&s, const byte *s_end, byte *&w, std::size_t room, bool text_mode,
+                              const byte (&stops)[3]);
+// The internal form at r back to Shift_JIS at w, with CR LF for each line
+// feed where line_ends, block after block, whole characters only. They stop
+// before a zero byte and before any character they leave to the character
+// step (at the latest before a three-byte form, a first byte whose second is
+// not a high byte, a first byte in a block's last byte).
+using decode_function = void(const byte *&r, const byte *end, byte *&w, byte *w_end, bool line_ends);
 
-// Shift_JIS at s to the internal form at w (room bytes), block after block.
-// A block ends before the first character that takes a look of its own (a
-// zero, CR in text mode, 0x1A in text mode, one of the three stop bytes
-// (ASCII; zero where unused), a lead of the three-byte forms or without a
-// trail, a lead in the last byte); the blocks stop there, or where the text
-// or the room has no whole block left.
-void convert_blocks(const internal_form::byte *&s, const internal_form::byte *s_end, internal_form::byte *&w,
-                    std::size_t room, bool text_mode, const internal_form::byte (&stops)[3]);
+convert_function convert_vector16;
+decode_function decode_vector16;
+#if SJPP_AVX2_BLOCKS
+convert_function convert_avx2;  // to be called only where avx2_runs_here()
+decode_function decode_avx2;
+#endif
 
-// The internal form at r to Shift_JIS with CR LF line ends at w, block after
-// block. A block ends before the first character that takes a look of its
-// own (a zero byte, a three-byte form, a first byte whose second is not a
-// high byte, a first byte in the last byte); the blocks stop there, or where
-// the text or the room has no whole block left.
-void decode_blocks(const internal_form::byte *&r, const internal_form::byte *end, internal_form::byte *&w,
-                   internal_form::byte *w_end);
+// Which implementation the conversions call; none, for comparisons, leaves
+// everything to the character steps. It starts as none until the library's
+// statics are set, then is the best that runs here.
+enum class block_code : unsigned char { none, vector16, avx2 };
+extern block_code chosen;
+
+// Whether the AVX2 blocks are built in (SJPP_AVX2_BLOCKS, set by the build
+// for x86) and the processor runs them.
+bool avx2_runs_here();
+
+inline void convert(const byte *&s, const byte *s_end, byte *&w, std::size_t room, bool text_mode,
+                    const byte (&stops)[3])
+{
+#if SJPP_AVX2_BLOCKS
+    if (chosen == block_code::avx2)
+        return convert_avx2(s, s_end, w, room, text_mode, stops);
+#endif
+    if (chosen == block_code::vector16)
+        convert_vector16(s, s_end, w, room, text_mode, stops);
+}
+
+inline void decode(const byte *&r, const byte *end, byte *&w, byte *w_end, bool line_ends)
+{
+#if SJPP_AVX2_BLOCKS
+    if (chosen == block_code::avx2)
+        return decode_avx2(r, end, w, w_end, line_ends);
+#endif
+    if (chosen == block_code::vector16)
+        decode_vector16(r, end, w, w_end, line_ends);
+}
+
+}  // namespace conversion_blocks

@@ -1,15 +1,13 @@
-// The conversions' blocks with AVX2, on processors that have it (asked once,
-// when the library loads).
-#include "source/conversion_blocks.h"
-
+// The conversions' blocks with AVX2, 32 bytes at a time, on processors that
+// have it (asked once, when the library loads).
 #include <cstdint>
 #include <immintrin.h>
 
-#include "platform/platform.h"
+#include "source/conversion_blocks.h"
+
+namespace conversion_blocks {
 
 using namespace internal_form;
-
-bool conversion_uses_blocks = processor_has_avx2();
 
 namespace {
 
@@ -120,25 +118,60 @@ WIDE inline __m128i narrow(__m128i v, unsigned marks)
 WIDE inline void store(byte *w, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(w), v); }
 WIDE inline void store(byte *w, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(w), v); }
 
+// The arithmetic of the character step in every lane: leads get their
+// first byte from their trail (the next lane), trails their second from
+// themselves, and other lanes stay.
+WIDE inline __m256i pair_forms(__m256i v, unsigned leads, unsigned trails)
+{
+    __m256i lower_rows = _mm256_and_si256(lanes_in(v, 0x81, 0x9F), splat(0x80));
+    __m256i k = _mm256_add_epi8(_mm256_add_epi8(splat(0x61), lower_rows),
+                                lanes_in(bytes_after(v), 0x9F, 0xFF));  // 0xE1 0xE0 0x161 0x160, mod 256
+    __m256i lead_form = _mm256_or_si256(_mm256_sub_epi8(_mm256_add_epi8(v, v), k), splat(0x80));
+    __m256i m = _mm256_add_epi8(_mm256_sub_epi8(splat(0x1F), lanes_in(v, 0x7F, 0xFF)),
+                                _mm256_and_si256(lanes_in(v, 0x9F, 0xFF), splat(0x5E)));  // 0x1F 0x20 0x7E
+    __m256i trail_form = _mm256_or_si256(_mm256_sub_epi8(v, m), splat(0x80));
+    return choose(lanes_of(leads), lead_form, choose(lanes_of(trails), trail_form, v));
+}
+
+// The lanes of v that the character step is to look at: those in specials
+// that are no trail, leads of the three-byte forms, a lead in the last lane,
+// and leads whose next byte is no trail byte.
+WIDE inline unsigned convert_own_look(__m256i v, unsigned specials, unsigned leads)
+{
+    unsigned trails = leads << 1;
+    unsigned trail_bytes = lane_bits(_mm256_or_si256(lanes_in(v, 0x40, 0x7E), lanes_in(v, 0x80, 0xFC)));
+    return (specials & ~trails) | (leads & (lane_bits(lanes_in(v, 0xF0, 0xFC)) | 0x80000000u)) |
+           ((trails & ~trail_bytes) >> 1);
+}
+
+// The zeros and stop bytes of v, and CR and 0x1A in text mode.
+WIDE inline unsigned special_lanes(__m256i v, bool text_mode, const __m256i (&stop)[3])
+{
+    // Unused stop places hold zero, which is special anyway.
+    __m256i special = _mm256_or_si256(_mm256_or_si256(lanes_equal(v, 0), _mm256_cmpeq_epi8(v, stop[0])),
+                                      _mm256_or_si256(_mm256_cmpeq_epi8(v, stop[1]), _mm256_cmpeq_epi8(v, stop[2])));
+    if (text_mode)
+        special = _mm256_or_si256(special, _mm256_or_si256(lanes_equal(v, '\r'), lanes_equal(v, 0x1A)));
+    return lane_bits(special);
+}
+
+// The first n lanes of set.
+inline unsigned first_lanes(unsigned set, unsigned n) { return set & (n < block_bytes ? (1u << n) - 1 : ~0u); }
+
 }  // namespace
 
 // Lead bytes are told from trail bytes by their place in each run of bytes
 // that could lead, the pairs converted in place, and an escape put before
 // each single high byte by a shuffle.
-WIDE void convert_blocks(const byte *&s, const byte *s_end, byte *&w, std::size_t room, bool text_mode,
-                         const byte (&stops)[3])
+WIDE void convert_avx2(const byte *&s, const byte *s_end, byte *&w, std::size_t room, bool text_mode,
+                       const byte (&stops)[3])
 {
     byte *const w_begin = w;
-    const __m256i stop0 = splat(stops[0]), stop1 = splat(stops[1]), stop2 = splat(stops[2]);
+    const __m256i stop[3] = {splat(stops[0]), splat(stops[1]), splat(stops[2])};
     while (static_cast<std::size_t>(s_end - s) >= block_bytes &&
            room - static_cast<std::size_t>(w - w_begin) >= block_room) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
-        // Unused stop places hold zero, which ends a block anyway.
-        __m256i special = _mm256_or_si256(_mm256_or_si256(lanes_equal(v, 0), _mm256_cmpeq_epi8(v, stop0)),
-                                          _mm256_or_si256(_mm256_cmpeq_epi8(v, stop1), _mm256_cmpeq_epi8(v, stop2)));
-        if (text_mode)
-            special = _mm256_or_si256(special, _mm256_or_si256(lanes_equal(v, '\r'), lanes_equal(v, 0x1A)));
-        unsigned high = lane_bits(v), specials = lane_bits(special);
+        unsigned high = lane_bits(v), specials = special_lanes(v, text_mode, stop);
         if ((high | specials) == 0) {
             store(w, v);
             s += block_bytes;
@@ -146,26 +179,12 @@ WIDE void convert_blocks(const byte *&s, const byte *s_end, byte *&w, std::size_
             continue;
         }
         unsigned leads = firsts_of_pairs(lane_bits(_mm256_or_si256(lanes_in(v, 0x81, 0x9F), lanes_in(v, 0xE0, 0xFC))));
-        unsigned trails = leads << 1;
-        unsigned trail_bytes = lane_bits(_mm256_or_si256(lanes_in(v, 0x40, 0x7E), lanes_in(v, 0x80, 0xFC)));
-        unsigned own_look = (specials & ~trails) | (leads & (lane_bits(lanes_in(v, 0xF0, 0xFC)) | 0x80000000u)) |
-                            ((trails & ~trail_bytes) >> 1);
+        unsigned own_look = convert_own_look(v, specials, leads);
         unsigned n = own_look ? static_cast<unsigned>(__builtin_ctz(own_look)) : unsigned{block_bytes};
         if (n == 0)
             break;
-        unsigned singles = high & ~leads & ~trails & (n < block_bytes ? (1u << n) - 1 : ~0u);
-
-        // The arithmetic of encode_high (conversion.cpp) in every lane:
-        // leads from their trail (the next lane), trails from themselves.
-        __m256i lower_rows = _mm256_and_si256(lanes_in(v, 0x81, 0x9F), splat(0x80));
-        __m256i k = _mm256_add_epi8(_mm256_add_epi8(splat(0x61), lower_rows),
-                                    lanes_in(bytes_after(v), 0x9F, 0xFF));  // 0xE1 0xE0 0x161 0x160, mod 256
-        __m256i lead_form = _mm256_or_si256(_mm256_sub_epi8(_mm256_add_epi8(v, v), k), splat(0x80));
-        __m256i m = _mm256_add_epi8(_mm256_sub_epi8(splat(0x1F), lanes_in(v, 0x7F, 0xFF)),
-                                    _mm256_and_si256(lanes_in(v, 0x9F, 0xFF), splat(0x5E)));  // 0x1F 0x20 0x7E
-        __m256i trail_form = _mm256_or_si256(_mm256_sub_epi8(v, m), splat(0x80));
-        __m256i form = choose(lanes_of(leads), lead_form, choose(lanes_of(trails), trail_form, v));
-
+        unsigned singles = first_lanes(high & ~leads & ~(leads << 1), n);
+        __m256i form = pair_forms(v, leads, leads << 1);
         for (unsigned q = 0; q < 4; ++q) {
             unsigned marks = (singles >> (8 * q)) & 0xFF;
             store(w, widen(quarter(form, q), marks, single_escape));
@@ -175,15 +194,51 @@ WIDE void convert_blocks(const byte *&s, const byte *s_end, byte *&w, std::size_
     }
 }
 
-// The first bytes of the pairs are told apart by their place in each run of
-// high bytes, the pairs converted in place, and escapes dropped and a CR put
-// before each LF by shuffles.
+namespace {
+
+// The arithmetic of the way back in every lane: firsts get their first
+// byte from themselves, seconds their second from their first (the lane
+// before); an escaped byte and other lanes stay.
+WIDE inline __m256i row_cell_forms(__m256i v, unsigned firsts, unsigned escapes)
+{
+    __m256i a = _mm256_and_si256(v, splat(0x7F));
+    __m256i first_form =
+        _mm256_add_epi8(_mm256_avg_epu8(a, splat(0xE0)), _mm256_and_si256(lanes_in(a, 0x5F, 0x7F), splat(0x40)));
+    __m256i odd_row = lanes_equal(_mm256_and_si256(bytes_before(v), splat(1)), 1);
+    __m256i second_form = choose(odd_row, _mm256_sub_epi8(_mm256_add_epi8(a, splat(0x1F)), lanes_in(a, 0x60, 0x7F)),
+                                 _mm256_add_epi8(a, splat(0x7E)));
+    __m256i unescaped_seconds = lanes_of((firsts << 1) & ~(escapes << 1));
+    return choose(lanes_of(firsts), first_form, choose(unescaped_seconds, second_form, v));
+}
+
+// Writes the first n lanes of form at w without the dropped ones, a CR
+// before each line feed where line_ends; returns the bytes written.
+template <bool line_ends>
+WIDE inline unsigned store_narrowed(byte *w, __m256i form, unsigned n, unsigned dropped)
+{
+    byte *const w_begin = w;
+    for (unsigned q = 0; q < 4; ++q) {
+        unsigned drop = (dropped >> (8 * q)) & 0xFF;
+        __m128i kept = narrow(quarter(form, q), drop);
+        unsigned count = lanes_in_quarter(n, q) - static_cast<unsigned>(__builtin_popcount(drop));
+        unsigned feeds = 0;
+        if constexpr (line_ends)
+            feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, _mm_set1_epi8('\n')))) &
+                    ((1u << count) - 1);
+        store(w, widen(kept, feeds, '\r'));
+        w += count + static_cast<unsigned>(__builtin_popcount(feeds));
+    }
+    return static_cast<unsigned>(w - w_begin);
+}
+
+// decode_avx2 with the line-end step on or off.
+template <bool line_ends>
 WIDE void decode_blocks(const byte *&r, const byte *end, byte *&w, byte *w_end)
 {
     while (static_cast<std::size_t>(end - r) >= block_bytes && static_cast<std::size_t>(w_end - w) >= block_room) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r));
-        unsigned high = lane_bits(v), line_feeds = lane_bits(lanes_equal(v, '\n'));
-        unsigned zeros = lane_bits(lanes_equal(v, 0));
+        unsigned high = lane_bits(v), zeros = lane_bits(lanes_equal(v, 0));
+        unsigned line_feeds = line_ends ? lane_bits(lanes_equal(v, '\n')) : 0;
         if ((high | line_feeds | zeros) == 0) {
             store(w, v);
             r += block_bytes;
@@ -191,38 +246,30 @@ WIDE void decode_blocks(const byte *&r, const byte *end, byte *&w, byte *w_end)
             continue;
         }
         unsigned firsts = firsts_of_pairs(high);
-        unsigned seconds = firsts << 1;
         unsigned escapes = lane_bits(lanes_equal(v, single_escape)) & firsts;
         unsigned own_look = zeros | (firsts & (lane_bits(lanes_equal(v, triple_lead)) | 0x80000000u)) |
-                            ((seconds & ~high) >> 1);
+                            (((firsts << 1) & ~high) >> 1);
         unsigned n = own_look ? static_cast<unsigned>(__builtin_ctz(own_look)) : unsigned{block_bytes};
         if (n == 0)
             break;
-        unsigned dropped = escapes & (n < block_bytes ? (1u << n) - 1 : ~0u);
-
-        // The arithmetic of decode_first and decode_second (conversion.cpp)
-        // in every lane: seconds from their first (the lane before); an
-        // escaped byte stays.
-        __m256i a = _mm256_and_si256(v, splat(0x7F));
-        __m256i first_form =
-            _mm256_add_epi8(_mm256_avg_epu8(a, splat(0xE0)), _mm256_and_si256(lanes_in(a, 0x5F, 0x7F), splat(0x40)));
-        __m256i odd_row = lanes_equal(_mm256_and_si256(bytes_before(v), splat(1)), 1);
-        __m256i second_form = choose(odd_row, _mm256_sub_epi8(_mm256_add_epi8(a, splat(0x1F)), lanes_in(a, 0x60, 0x7F)),
-                                     _mm256_add_epi8(a, splat(0x7E)));
-        __m256i unescaped_seconds = lanes_of(seconds & ~(escapes << 1));
-        __m256i form = choose(lanes_of(firsts), first_form, choose(unescaped_seconds, second_form, v));
-
-        for (unsigned q = 0; q < 4; ++q) {
-            unsigned drop = (dropped >> (8 * q)) & 0xFF;
-            __m128i kept = narrow(quarter(form, q), drop);
-            unsigned count = lanes_in_quarter(n, q) - static_cast<unsigned>(__builtin_popcount(drop));
-            unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, _mm_set1_epi8('\n')))) &
-                             ((1u << count) - 1);
-            store(w, widen(kept, feeds, '\r'));
-            w += count + static_cast<unsigned>(__builtin_popcount(feeds));
-        }
+        w += store_narrowed<line_ends>(w, row_cell_forms(v, firsts, escapes), n, first_lanes(escapes, n));
         r += n;
     }
 }
 
+}  // namespace
+
+// The first bytes of the pairs are told apart by their place in each run of
+// high bytes, the pairs converted in place, and escapes dropped and a CR put
+// before each LF by shuffles.
+WIDE void decode_avx2(const byte *&r, const byte *end, byte *&w, byte *w_end, bool line_ends)
+{
+    if (line_ends)
+        decode_blocks<true>(r, end, w, w_end);
+    else
+        decode_blocks<false>(r, end, w, w_end);
+}
+
 #undef WIDE
+
+}  // namespace conversion_blocks

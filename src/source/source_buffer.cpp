@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "source/conversion.h"
+
 source_buffer::source_buffer(std::string converted_) : converted(std::move(converted_)) { read_converted_from_start(); }
 
 void source_buffer::replace_text(std::string_view text)

@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "source/conversion.h"
+#include "source/byte_runs.h"
+#include "source/internal_form.h"
 
 class source_buffer {
 public:

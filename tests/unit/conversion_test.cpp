@@ -8,6 +8,7 @@
 
 #include "source/conversion.h"
 #include "source/conversion_blocks.h"
+#include "source/internal_form.h"
 #include "support.h"
 
 namespace {
@@ -143,6 +144,41 @@ std::string by_character_rules(const std::string &sjis)
     return out;
 }
 
+// Row r and cell c of JIS (rows 1-94 of JIS X 0208 and 95-120 of the
+// three-byte forms) as their Shift_JIS pair, modulo 256 for any other r and c.
+std::string jis_pair(int r, int c)
+{
+    int lead = (r + 1 + 256) / 2 - 128 + (r <= 62 ? 0x80 : 0xC0);
+    int trail = r % 2 != 0 ? c + (c <= 63 ? 0x3F : 0x40) : c + 0x9E;
+    return {static_cast<char>(lead & 0xFF), static_cast<char>(trail & 0xFF)};
+}
+
+// Internal text back to Shift_JIS by the character rules, one character at a
+// time, up to its first zero byte: an escape gives the byte after it, a
+// three-byte form of rows 95-120 its pair (one of JIS X 0212 nothing), and
+// any other high byte is a row byte whose cell is the byte after it (zero
+// at the end); forms cut short by the end give nothing.
+std::string sjis_by_character_rules(const std::string &euc)
+{
+    const std::string text = euc.substr(0, euc.find('\0'));
+    auto at = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        int c = at(i);
+        std::size_t have = std::min<std::size_t>(c < 0x80 ? 1 : c == 0x8F ? 3 : 2, text.size() - i);
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else if (c == 0x8E && have == 2)
+            out += text[i + 1];
+        else if (c == 0x8F && have == 3 && at(i + 1) >= 0xA1 && at(i + 1) <= 0xBA && at(i + 2) >= 0xA1)
+            out += at(i + 2) <= 0xFE ? jis_pair(94 + at(i + 1) - 0xA0, at(i + 2) - 0xA0) : "";
+        else if (c != 0x8E && c != 0x8F)
+            out += jis_pair((c & 0x7F) - 0x20, (at(i + 1) & 0x7F) - 0x20);
+        i += have;
+    }
+    return out;
+}
+
 // Long texts, so that runs of ASCII and of two-byte characters are long too.
 TEST(Conversion, LongTextsFollowTheCharacterRules)
 {
@@ -226,12 +262,36 @@ std::string converted_in_steps(const std::string &text, byte_source &random, boo
     }
 }
 
-// Mixed text converts to the same bytes whether it is taken by runs of one
-// kind of character or in blocks of 32 bytes whatever its mix, in both
-// directions.
+// The block codes that run here, none first: with none the conversions go
+// a character at a time.
+std::vector<conversion_blocks::block_code> block_codes_here()
+{
+    using conversion_blocks::block_code;
+    std::vector<block_code> codes{block_code::none, block_code::vector16};
+    if (conversion_blocks::avx2_runs_here())
+        codes.push_back(block_code::avx2);
+    return codes;
+}
+
+const char *block_code_name(conversion_blocks::block_code code)
+{
+    switch (code) {
+    case conversion_blocks::block_code::none: return "no blocks";
+    case conversion_blocks::block_code::vector16: return "16-byte vectors";
+    case conversion_blocks::block_code::avx2: return "AVX2 blocks";
+    }
+    return "?";
+}
+
+// Mixed text converts to the same bytes whether it is taken a character at
+// a time, by runs of one kind of character sixteen bytes at a time or in
+// blocks of 32 bytes whatever its mix, in both directions.
 TEST(Conversion, MixedTextGivesTheSameBytesWithAndWithoutBlocks)
 {
-    const bool processor_blocks = conversion_uses_blocks;
+    const conversion_blocks::block_code processor_blocks = conversion_blocks::chosen;
+    const std::vector<conversion_blocks::block_code> codes = block_codes_here();
+    const std::size_t ways = codes.size();
+    ASSERT_GE(ways, 2u);
     const stop_bytes sets[] = {stop_bytes(), stop_bytes('#'), stop_bytes('\n', '/', '\\')};
     for (int n = 0; n < 3000; ++n) {
         byte_source text_random(static_cast<unsigned long long>(n) + 1);
@@ -239,12 +299,13 @@ TEST(Conversion, MixedTextGivesTheSameBytesWithAndWithoutBlocks)
         SCOPED_TRACE(shown(text));
         bool text_mode = n % 2;
         stop_bytes stops = sets[n % 3];
-        std::string in[2], whole[2], out[2], raw_out[2];
-        for (int way = 0; way < 2; ++way) {
-            conversion_uses_blocks = way == 1 && processor_blocks;
+        std::vector<std::string> in(ways), whole(ways), out(ways), raw_out(ways), plain(ways);
+        for (std::size_t way = 0; way < ways; ++way) {
+            conversion_blocks::chosen = codes[way];
             byte_source rooms(static_cast<unsigned long long>(n));
             in[way] = converted_in_steps(text, rooms, text_mode, stops);
             whole[way] = sjis_to_euc(text);
+            plain[way] = euc_to_sjis(whole[way]);
             // The mixed bytes taken as internal text: zero bytes, high bytes
             // before ASCII and cut forms between pairs.
             output_encoder raw_encoder;
@@ -260,13 +321,15 @@ TEST(Conversion, MixedTextGivesTheSameBytesWithAndWithoutBlocks)
                                                        buffer, space, read));
             }
         }
-        conversion_uses_blocks = processor_blocks;
-        for (int way = 0; way < 2; ++way) {
-            SCOPED_TRACE(way ? "blocks" : "no blocks");
+        conversion_blocks::chosen = processor_blocks;
+        for (std::size_t way = 0; way < ways; ++way) {
+            SCOPED_TRACE(block_code_name(codes[way]));
             ASSERT_EQ(shown(whole[way]), shown(by_character_rules(text)));
-            ASSERT_EQ(shown(out[way]), shown(text_mode_write(euc_to_sjis(whole[way]))));
+            ASSERT_EQ(shown(plain[way]), shown(text.substr(0, text.find('\0'))));
+            ASSERT_EQ(shown(out[way]), shown(text_mode_write(plain[0])));
             ASSERT_EQ(shown(in[way]), shown(in[0]));
             ASSERT_EQ(shown(raw_out[way]), shown(text_mode_write(euc_to_sjis(text))));
+            ASSERT_EQ(shown(raw_out[way]), shown(text_mode_write(sjis_by_character_rules(text))));
         }
     }
 }
@@ -332,26 +395,6 @@ TEST(Conversion, StepsStopAtAnyStopByteInLongRuns)
             }
         }
     }
-}
-
-// A plain span ends at the first zero or stop byte, wherever it lies in a
-// vector, and never looks past the size it is given.
-TEST(Conversion, PlainSpansEndAtZeroAndStopBytesOnly)
-{
-    const stop_bytes stops('\n', '*');
-    for (char end : {'\0', '\n', '*'}) {
-        for (std::size_t at = 0; at < 48; ++at) {
-            std::string text(64, '\xA4');
-            text[at] = end;
-            SCOPED_TRACE(std::to_string(int(end)) + " at " + std::to_string(at));
-            EXPECT_EQ(plain_span(text.data(), text.size(), stops), at);
-            EXPECT_EQ(plain_span(text.data(), at, stops), at);  // the end byte just outside
-        }
-    }
-    const std::string plain = "/ \"'\\#\x80\xFF\x1A\r\tx";
-    EXPECT_EQ(plain_span(plain.data(), plain.size(), stops), plain.size());
-    EXPECT_EQ(plain_span(plain.data(), plain.size(), stop_bytes()), plain.size());
-    EXPECT_EQ(plain_span(plain.data(), plain.size(), stop_bytes('#')), plain.find('#'));
 }
 
 TEST(Conversion, NoHighByteBecomesAscii)
@@ -500,6 +543,292 @@ TEST(OutputEncoding, RunsOfPairsGiveWhatSingleCharactersGive)
             std::size_t n = encoder.encode(euc.data(), euc.size(), true, out, sizeof out, read);
             ASSERT_EQ(shown(std::string(out, n)), shown(text_mode_write(euc_to_sjis(euc)))) << row << " " << cell;
         }
+}
+
+
+// Each implementation of the blocks, called directly, against the character
+// steps: what a call converts is what the steps give for the same bytes,
+// whole characters only, never past its room; and it goes on through the
+// characters every implementation takes (plain ASCII, two-byte characters of
+// JIS X 0208, half-width katakana on the way in; ASCII, pairs of high bytes
+// and escaped high bytes on the way out) while a block is left.
+using conversion_blocks::block_bytes;
+using conversion_blocks::block_room;
+using ibyte = internal_form::byte;
+
+struct block_implementation {
+    const char *name;
+    conversion_blocks::convert_function *convert;
+    conversion_blocks::decode_function *decode;
+    bool avx2;
+};
+
+const block_implementation vector16_blocks{"vector16", conversion_blocks::convert_vector16,
+                                           conversion_blocks::decode_vector16, false};
+#if SJPP_AVX2_BLOCKS
+const block_implementation avx2_blocks{"avx2", conversion_blocks::convert_avx2, conversion_blocks::decode_avx2, true};
+#else
+const block_implementation avx2_blocks{"avx2", nullptr, nullptr, true};
+#endif
+
+// Sets the block code for the life of the object.
+struct blocks_set_to {
+    explicit blocks_set_to(conversion_blocks::block_code code) : saved(conversion_blocks::chosen)
+    {
+        conversion_blocks::chosen = code;
+    }
+    ~blocks_set_to() { conversion_blocks::chosen = saved; }
+    conversion_blocks::block_code saved;
+};
+
+// Where, from i on, the first character lies that not every implementation
+// takes on the way in (text.size() when there is none).
+std::size_t first_uncommon_sjis(const std::string &text, std::size_t i, bool text_mode, stop_bytes stops)
+{
+    auto lead = [](int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); };
+    auto trail = [](int b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); };
+    while (i < text.size()) {
+        int c = static_cast<unsigned char>(text[i]), d = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c < 0x80 && (c == 0 || stops.has(static_cast<unsigned char>(c)) || (text_mode && (c == '\r' || c == 0x1A))))
+            return i;
+        if (lead(c) && trail(d))
+            i += 2;
+        else if (c < 0x80 || (c >= 0xA1 && c <= 0xDF))
+            ++i;
+        else
+            return i;
+    }
+    return i;
+}
+
+// The same on the way out.
+std::size_t first_uncommon_euc(const std::string &text, std::size_t i)
+{
+    while (i < text.size()) {
+        int c = static_cast<unsigned char>(text[i]), d = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c == 0 || c == 0x8F || (c >= 0x80 && d < 0x80))
+            return i;
+        i += c < 0x80 ? 1 : 2;
+    }
+    return i;
+}
+
+constexpr ibyte canary = 0xA5;
+
+// Calls the blocks' way in on text from `from` with room bytes of room and
+// checks the call as above; taken is set to the bytes it converted.
+testing::AssertionResult convert_agrees(const block_implementation &blocks, const std::string &text,
+                                        std::size_t from, std::size_t room, bool text_mode, stop_bytes stops,
+                                        std::size_t &taken)
+{
+    std::vector<ibyte> out(room + block_room, canary);
+    const ibyte *s = reinterpret_cast<const ibyte *>(text.data()) + from, *const s_begin = s;
+    ibyte *w = out.data();
+    blocks.convert(s, reinterpret_cast<const ibyte *>(text.data()) + text.size(), w, room, text_mode, stops.bytes);
+    taken = static_cast<std::size_t>(s - s_begin);
+    std::size_t written = static_cast<std::size_t>(w - out.data());
+    if (taken > text.size() - from || written > room)
+        return testing::AssertionFailure() << "past the text or the room: took " << taken << ", wrote " << written;
+    for (std::size_t i = room; i < out.size(); ++i)
+        if (out[i] != canary)
+            return testing::AssertionFailure() << "wrote past the room of " << room << " at " << i;
+    std::string expected;
+    std::size_t i = from;
+    while (i < from + taken) {
+        if (sjis_text_ended(text.c_str() + i, text_mode) || sjis_stops_at(text.c_str() + i, text_mode, stops))
+            return testing::AssertionFailure() << "took the end or a stop byte at " << i;
+        char form[max_internal_char];
+        sjis_step step = sjis_to_euc_char(text.c_str() + i, form, text_mode);
+        expected.append(form, step.written);
+        i += step.taken;
+    }
+    std::string got(reinterpret_cast<const char *>(out.data()), written);
+    if (i != from + taken || got != expected)
+        return testing::AssertionFailure() << "took " << taken << " bytes, " << shown(got) << ", where the steps give "
+                                           << shown(expected) << " ending at " << i - from;
+    bool room_left = room - written >= block_room && text.size() - (from + taken) >= block_bytes;
+    std::size_t uncommon = first_uncommon_sjis(text, from, text_mode, stops);
+    if (room_left && from + taken < uncommon)
+        return testing::AssertionFailure() << "stopped at " << from + taken << ", before " << uncommon;
+    return testing::AssertionSuccess();
+}
+
+// The same for the way out: the steps are the encoder without blocks, given
+// the bytes the call took as a piece that is not the last.
+testing::AssertionResult decode_agrees(const block_implementation &blocks, const std::string &text,
+                                       std::size_t from, std::size_t room, bool line_ends, std::size_t &taken)
+{
+    std::vector<ibyte> out(room + block_room, canary);
+    const ibyte *r = reinterpret_cast<const ibyte *>(text.data()) + from, *const r_begin = r;
+    ibyte *w = out.data();
+    blocks.decode(r, reinterpret_cast<const ibyte *>(text.data()) + text.size(), w, w + room, line_ends);
+    taken = static_cast<std::size_t>(r - r_begin);
+    std::size_t written = static_cast<std::size_t>(w - out.data());
+    if (taken > text.size() - from || written > room)
+        return testing::AssertionFailure() << "past the text or the room: took " << taken << ", wrote " << written;
+    for (std::size_t i = room; i < out.size(); ++i)
+        if (out[i] != canary)
+            return testing::AssertionFailure() << "wrote past the room of " << room << " at " << i;
+    if (text.find('\0', from) < from + taken)
+        return testing::AssertionFailure() << "took a zero byte";
+    blocks_set_to steps(conversion_blocks::block_code::none);
+    output_encoder encoder(line_ends);
+    std::string expected(2 * taken + 2, '\0');
+    std::size_t read = 0;
+    expected.resize(encoder.encode(text.data() + from, taken, false, &expected[0], expected.size(), read));
+    std::string got(reinterpret_cast<const char *>(out.data()), written);
+    if (read != taken || got != expected)
+        return testing::AssertionFailure() << "took " << taken << " bytes, " << shown(got) << ", where the steps give "
+                                           << shown(expected) << " for " << read;
+    bool room_left = room - written >= block_room && text.size() - (from + taken) >= block_bytes;
+    std::size_t uncommon = first_uncommon_euc(text, from);
+    if (room_left && from + taken < uncommon)
+        return testing::AssertionFailure() << "stopped at " << from + taken << ", before " << uncommon;
+    return testing::AssertionSuccess();
+}
+
+void PrintTo(const block_implementation &blocks, std::ostream *os) { *os << blocks.name; }
+
+class ConversionBlocks : public testing::TestWithParam<block_implementation> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().avx2 && GetParam().convert == nullptr)
+            GTEST_SKIP() << "this build has no AVX2 blocks (not an x86 build)";
+        if (GetParam().avx2 && !conversion_blocks::avx2_runs_here())
+            GTEST_SKIP() << "the processor has no AVX2";
+    }
+};
+
+// text: start, then the bytes of `at`, then filler up to 2.5 blocks. The
+// start is `place` bytes of filler; a two-byte filler ends in 'x' where
+// `place` is odd.
+std::string placed(const std::string &filler, std::size_t place, const std::string &at)
+{
+    std::string text;
+    while (text.size() + filler.size() <= place)
+        text += filler;
+    text.append(place - text.size(), 'x');
+    text += at;
+    while (text.size() < 5 * block_bytes / 2)
+        text += filler;
+    return text;
+}
+
+// Every two-byte input, at every place of a block, after ASCII and after
+// two-byte characters, in and out of text mode, with each set of stop bytes.
+TEST_P(ConversionBlocks, EveryPairAtEveryPlaceConvertsAsTheSteps)
+{
+    const stop_bytes sets[] = {stop_bytes(), stop_bytes('#'), stop_bytes('\n', '/', '\\')};
+    for (int first = 0; first < 256; ++first)
+        for (int second = 0; second < 256; ++second) {
+            const std::string pair{static_cast<char>(first), static_cast<char>(second)};
+            for (const std::string filler : {"x", "\x88\x9F"})
+                for (std::size_t place = 0; place < block_bytes; ++place) {
+                    std::string text = placed(filler, place, pair);
+                    std::size_t taken;
+                    ASSERT_TRUE(convert_agrees(GetParam(), text, 0, 4 * text.size(), place % 2, sets[place / 2 % 3], taken))
+                        << shown(text) << (place % 2 ? " in text mode" : "");
+                }
+        }
+}
+
+// Every pair of the internal form, and every three-byte form, at every place
+// of a block, after ASCII and after pairs, with and without CR LF line ends.
+TEST_P(ConversionBlocks, EveryPairAndTripleAtEveryPlaceDecodesAsTheSteps)
+{
+    for (int first = 0; first < 256; ++first)
+        for (int second = 0; second < 256; ++second) {
+            const std::string pair{static_cast<char>(first), static_cast<char>(second)};
+            for (const std::string &at : {pair, "\x8F" + pair})
+                for (const std::string filler : {"x", "\xB0\xA1"})
+                    for (std::size_t place = 0; place < block_bytes; ++place) {
+                        std::string text = placed(filler, place, at);
+                        std::size_t taken;
+                        ASSERT_TRUE(decode_agrees(GetParam(), text, 0, 4 * text.size(), place % 2, taken))
+                            << shown(text) << (place % 2 ? " with CR LF" : "");
+                    }
+        }
+}
+
+// Mixed text taken as the steps take it: the blocks, then a character of
+// its own, then the blocks again, with rooms that run out now and then.
+TEST_P(ConversionBlocks, MixedTextConvertsAsTheSteps)
+{
+    const stop_bytes sets[] = {stop_bytes(), stop_bytes('#'), stop_bytes('\n', '/', '\\')};
+    byte_source random(99);
+    for (int n = 0; n < 10000; ++n) {
+        std::string text = mixed_sjis(random, block_bytes + static_cast<std::size_t>(n % 400));
+        bool text_mode = n % 2;
+        stop_bytes stops = sets[n % 3];
+        for (std::size_t at = 0; at < text.size();) {
+            // Rooms too small for the rest now and then, large enough at other times.
+            std::size_t rest = text.size() - at, taken;
+            std::size_t room = block_room + random.next() % (n % 4 < 2 ? rest / 2 + 1 : 2 * rest + 1);
+            ASSERT_TRUE(convert_agrees(GetParam(), text, at, room, text_mode, stops, taken))
+                << shown(text) << " from " << at << (text_mode ? " in text mode" : "");
+            at += taken;
+            if (at == text.size())
+                break;
+            // The character the blocks stopped before, a stop byte among
+            // them; past the end of the text, as if another began there.
+            char form[max_internal_char];
+            at += sjis_text_ended(text.c_str() + at, text_mode) ? 1
+                                                                 : sjis_to_euc_char(text.c_str() + at, form, text_mode).taken;
+        }
+    }
+}
+
+TEST_P(ConversionBlocks, MixedTextDecodesAsTheSteps)
+{
+    byte_source random(98);
+    std::mt19937 edges(97);
+    for (int n = 0; n < 10000; ++n) {
+        std::size_t length = block_bytes + static_cast<std::size_t>(n % 400);
+        std::string text = n % 3 == 0   ? edge_heavy_text(edges, length)
+                           : n % 3 == 1 ? sjis_to_euc(mixed_sjis(random, length))
+                                        : mixed_sjis(random, length);
+        bool line_ends = n % 2;
+        for (std::size_t at = 0; at < text.size();) {
+            // Rooms too small for the rest now and then, large enough at other times.
+            std::size_t rest = text.size() - at, taken;
+            std::size_t room = block_room + random.next() % (n % 4 < 2 ? rest / 2 + 1 : 2 * rest + 1);
+            ASSERT_TRUE(decode_agrees(GetParam(), text, at, room, line_ends, taken))
+                << shown(text) << " from " << at << (line_ends ? " with CR LF" : "");
+            at += taken;
+            // Past the next character by itself: one byte, or what a high
+            // byte takes up to a zero byte (past which another text begins).
+            unsigned char c = static_cast<unsigned char>(text[at]);
+            std::size_t end = std::min(text.size(), at + (c < 0x80 ? 1 : c == internal_form::triple_lead ? 3 : 2));
+            for (++at; at < end && text[at] != '\0';)
+                ++at;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Implementations, ConversionBlocks, testing::Values(vector16_blocks, avx2_blocks),
+                         [](const testing::TestParamInfo<block_implementation> &info) { return info.param.name; });
+
+// Internal text, every pair and three-byte form and random text with every
+// byte that matters at an edge, back to Shift_JIS by the character rules,
+// with each block code that runs here.
+TEST(Conversion, PlainDecodingFollowsTheCharacterRules)
+{
+    std::mt19937 random(31);
+    for (conversion_blocks::block_code code : block_codes_here()) {
+        blocks_set_to set(code);
+        SCOPED_TRACE(block_code_name(code));
+        for (int first = 0; first < 256; ++first)
+            for (int second = 0; second < 256; ++second) {
+                std::string pair{static_cast<char>(first), static_cast<char>(second)};
+                for (const std::string &euc : {pair, "\x8F" + pair, pair + pair + "\xB0\xA1", "a\x8F" + pair + "\n"})
+                    ASSERT_EQ(shown(euc_to_sjis(euc)), shown(sjis_by_character_rules(euc)));
+            }
+        for (int n = 0; n < 2000; ++n) {
+            std::string euc = edge_heavy_text(random, static_cast<std::size_t>(n % 500));
+            ASSERT_EQ(shown(euc_to_sjis(euc)), shown(sjis_by_character_rules(euc)));
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+// Sixteen bytes at a time with GCC's generic vectors, in whatever vector
+// unit the target has (SSE2, NEON, ...; plain words where there is none).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace byte_vectors {
+
+constexpr std::size_t vector_bytes = 16;
+typedef unsigned char byte_vector __attribute__((vector_size(vector_bytes)));
+typedef signed char signed_vector __attribute__((vector_size(vector_bytes)));
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a vector is its lowest");
+
+inline byte_vector load_vector(const unsigned char *p)
+{
+    byte_vector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Index of the first lane of flags that is set (all ones), or vector_bytes.
+inline std::size_t first_set_lane(signed_vector flags)
+{
+    std::uint64_t low, high;
+    std::memcpy(&low, &flags, 8);
+    std::memcpy(&high, reinterpret_cast<const char *>(&flags) + 8, 8);
+    if (low)
+        return static_cast<std::size_t>(__builtin_ctzll(low)) / 8;
+    if (high)
+        return 8 + static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
+    return vector_bytes;
+}
+
+}  // namespace byte_vectors
