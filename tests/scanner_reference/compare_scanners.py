@@ -341,6 +341,34 @@ def compare_tree(options, index, scratch):
     return index, problems, base["exit status"]
 
 
+def keep_trees(options, indices):
+    """Writes the trees, with their arguments in args.txt, under --keep."""
+    for index in indices:
+        tree = make_tree(options.seed, index)
+        directory = os.path.join(options.keep, f"tree-{index}")
+        os.makedirs(directory, exist_ok=True)
+        write_tree(tree, directory)
+        with open(os.path.join(directory, "args.txt"), "w", encoding="latin-1") as f:
+            f.write(" ".join(tree.args) + "\n")
+
+
+def compare_all(options, indices):
+    """Compares every tree; returns the failed ones and how often each exit status came."""
+    failed, statuses = [], {}
+    scratch = tempfile.mkdtemp(prefix="sjpp-scanners-")
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
+            for index, problems, status in pool.map(lambda i: compare_tree(options, i, scratch), indices):
+                statuses[status] = statuses.get(status, 0) + 1
+                if problems:
+                    failed.append(index)
+                    for line in problems[:4]:
+                        print(line)
+    finally:
+        shutil.rmtree(scratch)
+    return failed, statuses
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--command", required=True)
@@ -358,27 +386,10 @@ def main():
 
     indices = [options.only] if options.only is not None else list(range(options.trees))
     if options.keep:
-        for index in indices:
-            tree = make_tree(options.seed, index)
-            directory = os.path.join(options.keep, f"tree-{index}")
-            os.makedirs(directory, exist_ok=True)
-            write_tree(tree, directory)
-            with open(os.path.join(directory, "args.txt"), "w", encoding="latin-1") as f:
-                f.write(" ".join(tree.args) + "\n")
-
-    failed, statuses = [], {}
-    scratch = tempfile.mkdtemp(prefix="sjpp-scanners-")
-    try:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
-            for index, problems, status in pool.map(lambda i: compare_tree(options, i, scratch), indices):
-                statuses[status] = statuses.get(status, 0) + 1
-                if problems:
-                    failed.append(index)
-                    for line in problems[:4]:
-                        print(line)
-    finally:
-        shutil.rmtree(scratch)
-    print("exit statuses of the command: " + ", ".join(f"{k}: {v} trees" for k, v in sorted(statuses.items())))
+        keep_trees(options, indices)
+    failed, statuses = compare_all(options, indices)
+    print("exit statuses of the command: " +
+          ", ".join(f"{k}: {v} trees" for k, v in sorted(statuses.items(), key=lambda item: str(item[0]))))
     # A corpus where nearly every tree fails early would compare little.
     succeeded = statuses.get(0, 0)
     if len(indices) >= 100 and succeeded < len(indices) // 4:
