@@ -1,13 +1,16 @@
 // libFuzzer target: each input becomes a small source tree that cpp_main
 // preprocesses four times (the scanner fed in runs, then one byte at a
 // time with the output written to its file a byte at a time, then in runs
-// again, then in runs cut to a few bytes each), and every result is checked:
+// again, then in runs cut to a few bytes each) and the reference scanner's
+// cpp_main once, and every result is checked:
 //   - the result is 0 or 1; errors on standard error exactly when it is 1;
 //     nothing ever on standard output (the output goes to -o);
 //   - on 1 the existing output file keeps its bytes; on 0 it holds a
 //     complete output that starts with the input's opening marker and has
 //     CR LF line ends; no temporary file is left beside it;
-//   - all four runs give the same result, output and messages;
+//   - all four runs give the same result, output and messages, and so does
+//     a fifth through the reference scanner (flex's interactive tables, in
+//     a shared library of its own: see CMakeLists.txt);
 //   - after each call the run's tables are empty;
 //   - an input without '#', __FILE__, __LINE__, defined names, CR, 0x1A
 //     and zero bytes comes out as itself, line ends made CR LF.
@@ -33,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -238,7 +242,11 @@ struct capture {
 
 const char sentinel[] = "output of an earlier run\n";
 
-outcome run_once(std::vector<std::string> args, bool single_byte, std::size_t read_limit = SIZE_MAX)
+using main_function = int (*)(int, char **);
+main_function reference_main = nullptr;  // cpp_main of the reference library
+
+// Runs one call with fd 1 and 2 captured, from the tree.
+outcome call_in_tree(main_function run_main, std::vector<std::string> args)
 {
     put_file(out_file, sentinel);
     std::vector<char *> argv;
@@ -249,17 +257,23 @@ outcome run_once(std::vector<std::string> args, bool single_byte, std::size_t re
     char saved_cwd[4096];
     check(::getcwd(saved_cwd, sizeof saved_cwd) != nullptr, "getcwd");
     check(::fchdir(work_fd) == 0, "chdir to the tree");
+    capture out(1, capture_out), err(2, capture_err);
+    int result = run_main(static_cast<int>(args.size()), argv.data());
+    err.restore();
+    out.restore();
+    check(::chdir(saved_cwd) == 0, "chdir back");
+    return outcome{result, get_file(out_file), get_file(capture_out), get_file(capture_err)};
+}
+
+outcome run_once(std::vector<std::string> args, bool single_byte, std::size_t read_limit = SIZE_MAX)
+{
     scanner_single_byte_input = single_byte;
     output_piece_size = single_byte ? 1 : default_output_piece_size;
     source_read_limit = read_limit;
-    capture out(1, capture_out), err(2, capture_err);
-    int result = cpp_main(static_cast<int>(args.size()), argv.data());
-    err.restore();
-    out.restore();
+    outcome o = call_in_tree(cpp_main, std::move(args));
     scanner_single_byte_input = false;
     output_piece_size = default_output_piece_size;
     source_read_limit = SIZE_MAX;
-    check(::chdir(saved_cwd) == 0, "chdir back");
 
     // Every table of the run is empty again.
     check(the_macro_table.names().empty(), "macros left after the call");
@@ -268,7 +282,7 @@ outcome run_once(std::vector<std::string> args, bool single_byte, std::size_t re
     check(cond_depth() == 0, "conditionals left after the call");
     check(output_text.empty(), "output text left after the call");
 
-    outcome o{result, get_file(out_file), get_file(capture_out), get_file(capture_err)};
+    int result = o.result;
     check(result == 0 || result == 1, "result neither 0 nor 1", std::to_string(result));
     check(o.out.empty(), "something written to standard output");
     check((result == 1) == !o.err.empty(), "errors reported if and only if the run failed", o.err);
@@ -312,6 +326,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         report_fd = 2;
     __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<std::intptr_t>(report_fd)));
     setup_tree();
+    void *reference = ::dlopen(SJPP_FUZZ_REFERENCE, RTLD_NOW | RTLD_NOLOAD);
+    check(reference != nullptr, "the reference library is not loaded", SJPP_FUZZ_REFERENCE);
+    reference_main = reinterpret_cast<main_function>(::dlsym(reference, "cpp_main"));
+    check(reference_main != nullptr && reference_main != &cpp_main, "no cpp_main of the reference library");
     return 0;
 }
 
@@ -361,7 +379,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     outcome bytewise = run_once(args, true);
     outcome again = run_once(args, false);
     outcome cut = run_once(args, false, 1 + size % 23);  // reads end anywhere in characters and line ends
-    for (const outcome *other : {&bytewise, &again, &cut}) {
+    outcome reference = call_in_tree(reference_main, args);
+    check(reference.out.empty(), "the reference wrote to standard output");
+    for (const outcome *other : {&bytewise, &again, &cut, &reference}) {
         check(other->result == first.result, "the same tree gave another result");
         check(other->output == first.output, "the same tree gave other output");
         check(other->err == first.err, "the same tree gave other messages", first.err + "----\n" + other->err);
