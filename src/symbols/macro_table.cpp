@@ -6,9 +6,9 @@
 #include "byte_class.h"
 #include "platform/platform.h"
 
-macro_table the_macro_table;
-
 namespace {
+
+macro_table the_macro_table;
 
 std::uint32_t name_hash(std::string_view name)
 {
@@ -207,6 +207,8 @@ const std::string *lookup_macro(std::string_view name)
 void define_macro(std::string_view name, std::string_view replacement) { the_macro_table.define(name, replacement); }
 void undefine_macro(std::string_view name) { the_macro_table.undefine(name); }
 void clear_macros() { the_macro_table.clear(); }
+
+std::vector<std::string> defined_macro_names() { return the_macro_table.names(); }
 
 bool is_valid_macro_name(std::string_view text)
 {

@@ -109,14 +109,15 @@ private:
     std::size_t removed = 0;                           // empty records
 };
 
-extern macro_table the_macro_table;
-
+// The process-wide table of the run's definitions, reached through these.
 const macro_def *find_macro(std::string_view name);
 // The replacement of name, or null when name is not defined.
 const std::string *lookup_macro(std::string_view name);
 void define_macro(std::string_view name, std::string_view replacement);
 void undefine_macro(std::string_view name);
 void clear_macros();
+// The defined names in table order (the order of their last definition).
+std::vector<std::string> defined_macro_names();
 
 // A letter or '_' first, then letters, digits and '_' (ASCII only).
 bool is_valid_macro_name(std::string_view text);

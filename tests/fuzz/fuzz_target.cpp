@@ -276,7 +276,7 @@ outcome run_once(std::vector<std::string> args, bool single_byte, std::size_t re
     source_read_limit = SIZE_MAX;
 
     // Every table of the run is empty again.
-    check(the_macro_table.names().empty(), "macros left after the call");
+    check(defined_macro_names().empty(), "macros left after the call");
     check(barred_name_count() == 0 && include_path_count() == 0, "option lists left after the call");
     check(include_stack.empty(), "include frames left after the call");
     check(cond_depth() == 0, "conditionals left after the call");

@@ -12,7 +12,7 @@ class MacroTable : public ::testing::Test {
 protected:
     void SetUp() override { clear_macros(); }
     void TearDown() override { clear_macros(); }
-    static std::vector<std::string> names() { return the_macro_table.names(); }
+    static std::vector<std::string> names() { return defined_macro_names(); }
 };
 
 TEST_F(MacroTable, RedefinitionKeepsOneRecordAtTheEnd)
