@@ -322,7 +322,7 @@ def main():
         if r["target"] is None:
             target, result = "-", "-"
         else:
-            target = "%s %.1f" % (r["op"], r["target"])
+            target = "%s %g" % (r["op"], r["target"])
             result = verdict(r["ratio"], r["op"], r["target"])
             total += 1
             failed += result == "FAIL"
