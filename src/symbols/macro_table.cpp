@@ -4,7 +4,6 @@
 #include <new>
 
 #include "byte_class.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -42,9 +41,7 @@ void macro_table::record_store::emplace_back(std::string_view name, std::string_
         // The blocks so far are full: the next one is as large as all of them.
         blocks.reserve(blocks.size() + 1);
         std::size_t bytes = (std::size_t{1} << (first_block_bits + blocks.size())) * sizeof(record);
-        void *block = ::operator new(bytes);
-        advise_huge_pages(block, bytes);  // a large block is then faulted in 2 MiB at a time
-        blocks.push_back(static_cast<record *>(block));
+        blocks.push_back(static_cast<record *>(::operator new(bytes)));
     }
     new (place(count)) record(std::in_place, std::string(name), std::string(replacement));
     ++count;
