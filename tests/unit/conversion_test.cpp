@@ -615,6 +615,19 @@ std::size_t first_uncommon_euc(const std::string &text, std::size_t i)
 
 constexpr ibyte canary = 0xA5;
 
+// Whether a call took no more than the left bytes of text, wrote no more
+// than room bytes and left the canaries past the room of out alone.
+testing::AssertionResult kept_in_bounds(const std::vector<ibyte> &out, std::size_t room, std::size_t taken,
+                                        std::size_t left, std::size_t written)
+{
+    if (taken > left || written > room)
+        return testing::AssertionFailure() << "past the text or the room: took " << taken << ", wrote " << written;
+    for (std::size_t i = room; i < out.size(); ++i)
+        if (out[i] != canary)
+            return testing::AssertionFailure() << "wrote past the room of " << room << " at " << i;
+    return testing::AssertionSuccess();
+}
+
 // Calls the blocks' way in on text from `from` with room bytes of room and
 // checks the call as above; taken is set to the bytes it converted.
 testing::AssertionResult convert_agrees(const block_implementation &blocks, const std::string &text,
@@ -627,11 +640,8 @@ testing::AssertionResult convert_agrees(const block_implementation &blocks, cons
     blocks.convert(s, reinterpret_cast<const ibyte *>(text.data()) + text.size(), w, room, text_mode, stops.bytes);
     taken = static_cast<std::size_t>(s - s_begin);
     std::size_t written = static_cast<std::size_t>(w - out.data());
-    if (taken > text.size() - from || written > room)
-        return testing::AssertionFailure() << "past the text or the room: took " << taken << ", wrote " << written;
-    for (std::size_t i = room; i < out.size(); ++i)
-        if (out[i] != canary)
-            return testing::AssertionFailure() << "wrote past the room of " << room << " at " << i;
+    if (testing::AssertionResult kept = kept_in_bounds(out, room, taken, text.size() - from, written); !kept)
+        return kept;
     std::string expected;
     std::size_t i = from;
     while (i < from + taken) {
@@ -664,11 +674,8 @@ testing::AssertionResult decode_agrees(const block_implementation &blocks, const
     blocks.decode(r, reinterpret_cast<const ibyte *>(text.data()) + text.size(), w, w + room, line_ends);
     taken = static_cast<std::size_t>(r - r_begin);
     std::size_t written = static_cast<std::size_t>(w - out.data());
-    if (taken > text.size() - from || written > room)
-        return testing::AssertionFailure() << "past the text or the room: took " << taken << ", wrote " << written;
-    for (std::size_t i = room; i < out.size(); ++i)
-        if (out[i] != canary)
-            return testing::AssertionFailure() << "wrote past the room of " << room << " at " << i;
+    if (testing::AssertionResult kept = kept_in_bounds(out, room, taken, text.size() - from, written); !kept)
+        return kept;
     if (text.find('\0', from) < from + taken)
         return testing::AssertionFailure() << "took a zero byte";
     blocks_set_to steps(conversion_blocks::block_code::none);
