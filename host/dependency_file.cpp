@@ -49,7 +49,7 @@ dependency_options read_dependency_options(int argc, char **argv)
     dependency_options options;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i], *value;
-        if (arg[0] != '-') {
+        if (is_input_path(arg)) {
             if (!options.input)
                 options.input = arg;
         } else if (std::strcmp(arg, "-MD") == 0) {

@@ -28,9 +28,6 @@ const char usage_text[] =
 
 const char version_text[] = "sjpp " SJPP_VERSION "\n";
 
-// cpp_main reads an empty argument, or one not starting with '-', as a path.
-bool is_input_path(const char *arg) { return arg[0] != '-'; }
-
 // An option exactly "-I", "-o", "-D", "-U", "-MF" or "-MT": its value is
 // empty, so a path after it was most likely meant as that value.
 bool is_bare_option(const char *arg)
@@ -69,6 +66,8 @@ void write_ignored_input_warnings(int argc, char **argv)
 }
 
 }  // namespace
+
+bool is_input_path(const char *arg) { return arg[0] != '-'; }
 
 int host_own_answer(int argc, char **argv)
 {

@@ -13,6 +13,10 @@
 // they are.
 int host_own_answer(int argc, char **argv);
 
+// Whether cpp_main reads arg as a path: an empty argument, or one not
+// starting with '-'.
+bool is_input_path(const char *arg);
+
 // Writes the parts, one after another, to standard error in text mode (each
 // LF as CR LF), as cpp_main writes its error lines; error_text_posix.cpp and
 // error_text_win32.cpp define it for their platform.
