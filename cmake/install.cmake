@@ -5,8 +5,10 @@
 #   INCLUDEDIR  sjpp.h
 #   MANDIR      man1/sjpp.1 (not on Windows)
 #   DOCDIR      LICENSE (share/doc/sjpp; the Windows archive has it at its top)
-# Components: Runtime (library, command and licence), Development (header,
-# import library, package files), Documentation (manual page).
+# Components, split as a Debian system splits a library into packages:
+# Library (the shared library with its SONAME link; Windows: sjpp.dll),
+# Development (header, libsjpp.so link or import library, package files) and
+# Command (the command, its manual page and the licence).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -21,16 +23,16 @@ add_library(sjpp::sjpp ALIAS sjpp)
 
 install(TARGETS sjpp EXPORT sjppTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    COMPONENT Runtime NAMELINK_COMPONENT Development
+    COMPONENT Library NAMELINK_COMPONENT Development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Library
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # The command, linked from the library's objects: it needs no library beside it.
-install(TARGETS sjpp_host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+install(TARGETS sjpp_host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Command)
 if(NOT WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Command)
 endif()
 
 # CMake package: find_package(sjpp) gives the imported target sjpp::sjpp.
@@ -78,5 +80,5 @@ install(FILES ${PROJECT_BINARY_DIR}/packaging/sjpp.pc
 if(NOT WIN32)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/install_man_page.cmake.in
     ${PROJECT_BINARY_DIR}/packaging/install_man_page.cmake @ONLY)
-  install(SCRIPT ${PROJECT_BINARY_DIR}/packaging/install_man_page.cmake COMPONENT Documentation)
+  install(SCRIPT ${PROJECT_BINARY_DIR}/packaging/install_man_page.cmake COMPONENT Command)
 endif()

@@ -58,36 +58,6 @@ scratch_dir packaging
 unset LD_LIBRARY_PATH CMAKE_PREFIX_PATH PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR CPATH LIBRARY_PATH
 prefix=$tmp/prefix
 
-# Whether a program loads libsjpp from the library directory DIR (after links).
-#   loads_library_from PROGRAM DIR
-loads_library_from() {
-    local loaded
-    loaded=$(ldd "$1" | sed -n "s/^[[:space:]]*libsjpp\.so\.$major => \(.*\) (0x[0-9a-f]*)\$/\1/p")
-    if [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$(realpath "$2/libsjpp.so.$major")" ]; then
-        return 0
-    fi
-    fail "$1 does not load the library in $2:"
-    ldd "$1" >&2 || true
-    return 1
-}
-
-# Whether PROGRAM loads no library at all: no program interpreter, nothing needed.
-#   loads_nothing PROGRAM
-loads_nothing() {
-    local needed
-    readelf -h "$1" >/dev/null 2>&1 || { fail "$1 is not an ELF file"; return 1; }
-    if readelf -l "$1" | grep -q INTERP; then
-        fail "$1 has a program interpreter"
-        return 1
-    fi
-    needed=$(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-    if [ -n "$needed" ]; then
-        fail "$1 needs shared libraries: $needed"
-        return 1
-    fi
-    return 0
-}
-
 # Checks a program built against the installed tree at PREFIX: it loads the
 # library of PREFIX, tries no library path relative to the current directory
 # and runs the example.
@@ -142,35 +112,6 @@ pkg_config_consumer() {
         fail "$name with pkg-config did not compile:"
         cat "$program.log" >&2
     fi
-}
-
-# Runs a host on the example and on a missing input; checks outputs and results.
-#   check_host NAME WITH_O HOST...
-# WITH_O=1 writes the output with -o, and standard output must stay empty.
-check_host() {
-    local name=$1 with_o=$2
-    shift 2
-    local work=$tmp/run-$name
-    rm -rf "$work"
-    cp -R "$here/example" "$work"
-    local rc=0
-    if [ "$with_o" = 1 ]; then
-        (cd "$work" && "$@" -Iinc -DLANG_JA -DCOUNT=3 main.c -oresult.out >stdout.txt 2>stderr.txt) || rc=$?
-        [ -s "$work/stdout.txt" ] && fail "$name: standard output not empty with -o"
-    else
-        (cd "$work" && "$@" -Iinc -DLANG_JA -DCOUNT=3 main.c >result.out 2>stderr.txt) || rc=$?
-    fi
-    [ "$rc" -eq 0 ] || fail "$name: result $rc on the example, expected 0"
-    [ -s "$work/stderr.txt" ] && { fail "$name: messages on the example:"; cat "$work/stderr.txt" >&2; }
-    if [ -f "$work/result.out" ]; then
-        same_bytes "$name: example output" "$here/example/expected.out" "$work/result.out"
-    else
-        fail "$name: no output file"
-    fi
-
-    rc=0
-    (cd "$work" && "$@" -DCOUNT=3 missing.c -omissing.out >stdout.txt 2>stderr.txt) || rc=$?
-    expect_missing_input_failure "$name" "$work" "$rc"
 }
 
 # The paths the manual page's FILES section names for an install into PREFIX.
@@ -291,7 +232,7 @@ fi
 
 # Installed with DESTDIR, the page names the prefix, not the staging tree.
 stage=$tmp/stage staged_prefix=/opt/sjpp-staged
-if DESTDIR=$stage "$cmake_cmd" --install "$build" --prefix "$staged_prefix" --component Documentation \
+if DESTDIR=$stage "$cmake_cmd" --install "$build" --prefix "$staged_prefix" --component Command \
     >"$tmp/install-staged.log" 2>&1; then
     installed_paths "$staged_prefix" >"$tmp/expected-staged-files.txt"
     files_section "$stage$staged_prefix/$mandir/man1/sjpp.1" >"$tmp/man-staged-files.txt" 2>/dev/null || true
