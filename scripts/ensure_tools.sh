@@ -41,6 +41,22 @@ ensure_build_tools() {
 ensure_test_tools() {
     ensure_build_tools
     ensure_packages googletest libgtest-dev python3 util-linux binutils pkgconf groff-base valgrind make
+    ensure_debian_package_test_tools
+}
+
+# The Debian packages and the Linux archive: dpkg-dev for dpkg-shlibdeps,
+# dpkg-parsechangelog and dpkg-architecture, file and binutils to find and
+# strip the binaries.
+ensure_debian_package_tools() {
+    ensure_build_tools
+    ensure_packages dpkg-dev file binutils
+}
+
+# What checking those takes on top: lintian, and debootstrap for the
+# throw-away Debian root the packages are installed into for real.
+ensure_debian_package_test_tools() {
+    ensure_debian_package_tools
+    ensure_packages lintian debootstrap pkgconf make
 }
 
 # The fuzz target is built with clang's libFuzzer and sanitizers.
