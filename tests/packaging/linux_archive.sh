@@ -82,6 +82,9 @@ grep -q "GNU C library\$" "$top/README.md" && grep -q "^  $glibc_floor or later"
     pass "README.md names the glibc the library needs: $glibc_floor" ||
     fail "README.md does not name glibc $glibc_floor as the floor"
 grep -q '@[A-Z_]*@' "$top/README.md" && fail "README.md has an unreplaced @VARIABLE@"
+floors=$(tr '\n' ' ' <"$root/README.md" | grep -o 'glibc [0-9][0-9.]* or  *later' | tr -s ' ' | sort -u || true)
+[ "$floors" = "glibc $glibc_floor or later" ] && pass "the project's README names glibc $glibc_floor as the floor" ||
+    fail "the project's README names '$floors' as the floor, the library needs glibc $glibc_floor"
 grep -q "^\.I /opt/$name/lib/libsjpp.so.$major\$" "$top/share/man/man1/sjpp.1" &&
     pass "the manual page names the library under /opt/$name" ||
     fail "the manual page does not name /opt/$name/lib/libsjpp.so.$major"
