@@ -7,7 +7,9 @@
 # path starting and working, the command working; then apt-get remove takes
 # every file away and the library out of the cache again.
 #
-#   debian_root_install.sh VERSION
+#   debian_root_install.sh VERSION README
+#
+# The install is README's own line, with apt-get told not to ask.
 #
 # Skipped (exit status 77, with the reason) where the machine does not allow
 # it: not root, no debootstrap, no chroot, or no Debian mirror reachable
@@ -18,8 +20,8 @@
 # shellcheck disable=SC2015
 set -euo pipefail
 export LC_ALL=C
-[ $# -eq 1 ] || { echo "usage: $0 VERSION" >&2; exit 2; }
-version=$1
+[ $# -eq 2 ] || { echo "usage: $0 VERSION README" >&2; exit 2; }
+version=$1 readme=$2
 major=${version%%.*}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -54,11 +56,15 @@ if ! SJPP_DEB_BUILD=$tmp/build "$root/scripts/package_debian.sh" "$tmp/dist" >"$
     echo "FAIL: scripts/package_debian.sh" >&2
     exit 1
 fi
-debs=()
 for pkg in sjpp libsjpp1 libsjpp-dev; do
-    debs+=("${pkg}_${version}_$arch.deb")
     cp "$tmp/dist/${pkg}_${version}_$arch.deb" "$target/tmp/"
 done
+# README's install line names the three packages of this version.
+install_line=$(sed -n '/^## Quick start$/,/^## /s/^    sudo apt-get install \(\.\/sjpp_.*\)$/\1/p' "$readme" | head -n 1)
+read -r -a debs <<<"$install_line"
+expected_debs=("./sjpp_${version}_$arch.deb" "./libsjpp1_${version}_$arch.deb" "./libsjpp-dev_${version}_$arch.deb")
+[ "${debs[*]}" = "${expected_debs[*]}" ] && pass "README's quick start installs ${debs[*]}" ||
+    fail "README's quick start installs '${debs[*]}', not ${expected_debs[*]}"
 
 # A program linked with -lsjpp against the unpacked packages, with no run
 # path: in the root it finds the library only where the system looks.
@@ -70,7 +76,7 @@ cp -R "$packaging_dir/example" "$target/tmp/example"
 
 echo "== apt-get install ${debs[*]}"
 if in_root sh -c 'cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-        -o Dpkg::Use-Pty=0 "$@" </dev/null' sh "${debs[@]/#/./}" >"$tmp/install.log" 2>&1; then
+        -o Dpkg::Use-Pty=0 "$@" </dev/null' sh "${debs[@]}" >"$tmp/install.log" 2>&1; then
     pass "apt-get installed the three packages"
 else
     fail "apt-get install failed:"
