@@ -55,7 +55,9 @@ cmake --build "$build" --target sjpp sjpp_host >/dev/null || {
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/sjpp-package.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
-cmake --install "$build" --prefix "$stage/tree" --strip >/dev/null
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)}
+# strip writes the time it ran into a PE file's header, or SOURCE_DATE_EPOCH.
+SOURCE_DATE_EPOCH=$epoch cmake --install "$build" --prefix "$stage/tree" --strip >/dev/null
 version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$stage/tree/lib/cmake/sjpp/sjppConfigVersion.cmake")
 [ -n "$version" ] || die "no version in the installed package files"
 name=sjpp-$version-win64
@@ -78,7 +80,6 @@ cp "$root/LICENSE" "$top/LICENSE"
 
 mkdir -p "$out_dir"
 zip_path=$(realpath "$out_dir")/$name.zip
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)}
 python3 - "$stage" "$name" "$zip_path" "$epoch" <<'EOF'
 import os, sys, time, zipfile
 stage, name, zip_path, epoch = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
