@@ -72,6 +72,13 @@ ensure_windows_build_tools() {
     ensure_packages g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 python3
 }
 
+# Every release file (scripts/release.sh): the Debian packages, the Linux
+# archive and the Windows one.
+ensure_release_tools() {
+    ensure_debian_package_tools
+    ensure_windows_build_tools
+}
+
 # What the Windows tests take on top of that: wine with the Japanese locale
 # and the hosts the release archive is tried with (mingw-w64 with pkg-config,
 # and an MSVC-style link with clang and lld).

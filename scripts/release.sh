@@ -17,7 +17,12 @@ set -euo pipefail
 export LC_ALL=C
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/ensure_tools.sh
+. "$root/scripts/ensure_tools.sh"
 out_dir=${1:-$root/release}
+
+# All at once, so that a fresh machine asks once for everything.
+ensure_release_tools
 mkdir -p "$out_dir"
 out_dir=$(realpath "$out_dir")
 
