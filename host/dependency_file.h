@@ -9,9 +9,10 @@
 #include "driver/command_support.h"
 
 // The dependency options of a command line, with the -o path and the input
-// they refer to. cpp_main ignores the -M options as unknown letters.
+// they refer to, read by cpp_main's rule. cpp_main ignores the -M options as
+// unknown letters.
 struct dependency_options {
-    bool md = false;                   // -MD
+    const char *md = nullptr;          // the last -MD or -MMD, as given
     bool phony_targets = false;        // -MP
     const char *mf = nullptr;          // the last -MF value
     std::vector<const char *> mt;      // the -MT values, in order
@@ -23,6 +24,8 @@ struct dependency_options {
     bool wanted() const { return md || mf; }
     // Its path: the -MF value, else the -o path with ".d" appended.
     std::string path() const;
+    // -MD or -MMD as given, for messages; -MD when neither was.
+    const char *md_spelling() const { return md ? md : "-MD"; }
 };
 
 dependency_options read_dependency_options(int argc, char **argv);

@@ -1,11 +1,56 @@
-// What the sjpp command uses of the core beside cpp_main: which files a run
-// read, and the file system as a run sees it. Nothing here is exported from
-// the library; the command is linked from the same objects.
+// What the sjpp command uses of the core beside cpp_main: how cpp_main reads
+// its arguments, which files a run read, and the file system as a run sees
+// it. Nothing here is exported from the library; the command is linked from
+// the same objects.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+// What cpp_main makes of one argument.
+enum class argument_role {
+    input,         // the first that is no option: empty, or not beginning with '-'
+    later_input,   // every such argument after the first: ignored
+    define,        // -D
+    undef,         // -U
+    include_dir,   // -I
+    output,        // -o (the last one wins)
+    other_option,  // any other argument beginning with '-': ignored
+};
+
+struct job_argument {
+    int index;           // its place in argv
+    const char *text;    // the whole argument
+    argument_role role;
+    const char *value;   // an option's text from its third byte on ("" for a lone '-'); an input's whole text
+};
+
+// Reads argv[1] to argv[argc - 1] as cpp_main does, left to right, and hands
+// each argument to visit. The one rule for which argument is an option, its
+// letter, where its value starts and which argument is the input.
+template <typename Visit>
+void read_job_arguments(int argc, char **argv, Visit &&visit)
+{
+    bool input_seen = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (arg[0] != '-') {
+            visit(job_argument{i, arg, input_seen ? argument_role::later_input : argument_role::input, arg});
+            input_seen = true;
+            continue;
+        }
+        argument_role role = argument_role::other_option;
+        switch (arg[1]) {
+        case 'D': role = argument_role::define; break;
+        case 'U': role = argument_role::undef; break;
+        case 'I': role = argument_role::include_dir; break;
+        case 'o': role = argument_role::output; break;
+        default: break;
+        }
+        visit(job_argument{i, arg, role, arg[1] != '\0' ? arg + 2 : arg + 1});
+    }
+}
 
 // A file that a call of cpp_main read: the input, or an include file.
 struct job_file {
