@@ -107,38 +107,30 @@ void dependency_list::file_read(const job_file &file)
         read.push_back({file.path, std::move(file_system)});
 }
 
-int write_dependency_file(const dependency_options &options, const dependency_list &files)
+std::string write_dependency_file(const dependency_options &options, const dependency_list &files)
 {
-    // A name as make reads it back; none, after saying so, when it cannot be.
-    auto word_for = [](const char *given, const std::string &file_system) {
-        std::optional<std::string> word = make_word(file_system);
-        if (!word)
-            write_error_text({"sjpp: cannot write ", given, " into a dependency file\n"});
-        return word;
-    };
+    auto refused = [](const char *given) { return std::string("sjpp: cannot write ") + given + " into a dependency file\n"; };
     std::vector<const char *> targets = options.mt;
     if (targets.empty())
         targets.push_back(options.output);
     std::string rule, phony;
     for (const char *target : targets) {
-        std::optional<std::string> word = word_for(target, file_system_path(target));
+        std::optional<std::string> word = make_word(file_system_path(target));
         if (!word)
-            return 1;
+            return refused(target);
         rule += (rule.empty() ? "" : " ") + *word;
     }
     rule += ':';
     for (const dependency_list::name &name : files.names()) {
-        std::optional<std::string> word = word_for(name.given.c_str(), name.file_system);
+        std::optional<std::string> word = make_word(name.file_system);
         if (!word)
-            return 1;
+            return refused(name.given.c_str());
         rule += ' ' + *word;
         if (options.phony_targets && &name != &files.names().front())  // the input gets no rule of its own
             phony += *word + ":\n";
     }
     std::string path = options.path();
-    if (!write_whole_file(path.c_str(), rule + '\n' + phony)) {
-        write_error_text({"sjpp: cannot write dependency file ", path.c_str(), "\n"});
-        return 1;
-    }
-    return 0;
+    if (!write_whole_file(path.c_str(), rule + '\n' + phony))
+        return "sjpp: cannot write dependency file " + path + "\n";
+    return std::string();
 }

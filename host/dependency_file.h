@@ -50,6 +50,8 @@ private:
     std::unordered_set<std::string> seen;  // the file_system forms in read
 };
 
-// Writes the dependency file after a successful run; 0, or 1 after a line
-// on standard error saying why it was not written.
-int write_dependency_file(const dependency_options &options, const dependency_list &files);
+// Writes the dependency file, as an output file is written: replaced whole
+// or left as it was. The empty text when it was written; otherwise the line
+// that says why not (ending in a line feed), for the command to print in its
+// place among its lines.
+std::string write_dependency_file(const dependency_options &options, const dependency_list &files);

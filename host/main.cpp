@@ -1,6 +1,7 @@
 // The sjpp command: explains its command line, runs cpp_main, linked in from
-// the preprocessor's own objects, with the arguments as given, then says
-// which files looked like UTF-8 and writes the dependency file asked for.
+// the preprocessor's own objects, with the arguments as given, writes the
+// dependency file asked for just before the output goes out, then says which
+// files looked like UTF-8 and why a dependency file was not written.
 #include "sjpp.h"
 
 #include <string>
@@ -28,6 +29,22 @@ private:
     utf8_files &utf8;
 };
 
+// The dependency file goes out first, once the run's output is complete and
+// nothing has failed: when it cannot be written, neither is the output, so
+// the two succeed or fail together.
+struct dependency_writer {
+    const dependency_options &options;
+    const dependency_list &files;
+    std::string failure;  // the line saying why it was not written
+
+    static bool write_first(void *context)
+    {
+        auto &writer = *static_cast<dependency_writer *>(context);
+        writer.failure = write_dependency_file(writer.options, writer.files);
+        return writer.failure.empty();
+    }
+};
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -44,11 +61,15 @@ int main(int argc, char **argv)
     dependency_list dependencies;
     utf8_files utf8;
     run_files files(options.wanted() ? &dependencies : nullptr, utf8);
+    dependency_writer writer{options, dependencies, std::string()};
     watch_job_files(&files);
+    if (options.wanted())
+        set_output_check(dependency_writer::write_first, &writer);
     int result = cpp_main(argc, argv);
+    set_output_check(nullptr, nullptr);
     watch_job_files(nullptr);
     utf8.warn();
-    if (result == 0 && options.wanted())
-        result = write_dependency_file(options, dependencies);
+    if (!writer.failure.empty())
+        write_error_text({writer.failure.c_str()});
     return result;
 }

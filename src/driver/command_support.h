@@ -73,6 +73,14 @@ protected:
 // lasts from call to call.
 void watch_job_files(job_file_watcher *watcher);
 
+// Asked by each run once its output is complete and nothing has failed,
+// before the output reaches standard output, a device or a FIFO, or its new
+// file is renamed over the -o target: true goes on; false writes nothing
+// (a new file is removed) and the call returns 1 without a message of its
+// own. Null (as for every host but the command): go on. The setting lasts
+// from call to call.
+void set_output_check(bool (*go_on)(void *context), void *context);
+
 // The path as the file system is asked for it (on POSIX each backslash
 // character becomes '/'). From the platform layer.
 std::string file_system_path(const char *path);
