@@ -62,11 +62,17 @@ int main(int argc, char **argv)
     utf8_files utf8;
     run_files files(options.wanted() ? &dependencies : nullptr, utf8);
     dependency_writer writer{options, dependencies, std::string()};
+    bool gcc_lines = false;
+    read_job_arguments(argc, argv, [&](const job_argument &arg) {
+        gcc_lines = gcc_lines || command_option_of(arg.text) == command_option::gcc_lines;
+    });
+    set_c_compiler_lines(gcc_lines);
     watch_job_files(&files);
     if (options.wanted())
         set_output_check(dependency_writer::write_first, &writer);
     int result = cpp_main(argc, argv);
     set_output_check(nullptr, nullptr);
+    set_c_compiler_lines(false);
     watch_job_files(nullptr);
     utf8.warn();
     if (!writer.failure.empty())

@@ -10,7 +10,7 @@ namespace {
 
 const char usage_text[] =
     "usage: sjpp [-DNAME[=VALUE]] [-UNAME] [-IDIR] [-oFILE]\n"
-    "            [-MD] [-MFDEPFILE] [-MTTARGET] [-MP] INPUT\n"
+    "            [-MD] [-MFDEPFILE] [-MTTARGET] [-MP] [--gcc-lines] INPUT\n"
     "Preprocesses the Shift_JIS file INPUT and writes the result to FILE,\n"
     "or to standard output. Option values follow their letter directly\n"
     "(-Iinc, not -I inc); only the first INPUT is read.\n"
@@ -18,13 +18,17 @@ const char usage_text[] =
     "  -UNAME          keep #define in the source from defining NAME\n"
     "  -IDIR           search DIR for #include files\n"
     "  -oFILE          write the output to FILE\n"
-    "  -MD             write the files the output depends on, as a rule for\n"
-    "                  make and ninja, to FILE.d\n"
+    "  -MD, -MMD       write the files the output depends on, as a rule for\n"
+    "                  make and ninja, to FILE.d (not written, nor the\n"
+    "                  output, when it cannot be)\n"
     "  -MFDEPFILE      write that rule to DEPFILE (with or without -MD)\n"
     "  -MTTARGET       make TARGET the rule's target instead of FILE\n"
     "  -MP             add an empty rule for each file but INPUT\n"
+    "  --gcc-lines     number the #line after an #include as gcc counts, so\n"
+    "                  that a compiler reading the output names right lines\n"
     "  -h, --help      show this text\n"
     "  --version       show the version\n"
+    "Other options are ignored, with a warning.\n"
     "Exit status: 0 on success, 1 on any error (nothing is written then).\n";
 
 const char version_text[] = "sjpp " SJPP_VERSION "\n";

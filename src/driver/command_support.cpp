@@ -2,6 +2,7 @@
 
 #include "driver/run.h"
 #include "platform/platform.h"
+#include "source/include_stack.h"
 #include "source/source_buffer.h"
 
 namespace {
@@ -28,6 +29,8 @@ void set_output_check(bool (*go_on)(void *context), void *context)
     output_check = go_on;
     output_check_context = context;
 }
+
+void set_c_compiler_lines(bool on) { c_compiler_return_lines = on; }
 
 bool output_may_go_on() { return !output_check || output_check(output_check_context); }
 

@@ -81,6 +81,12 @@ void watch_job_files(job_file_watcher *watcher);
 // from call to call.
 void set_output_check(bool (*go_on)(void *context), void *context);
 
+// With on, each run writes the return marker after an #include ended by a
+// line feed with the number of the line that follows it, as a C compiler
+// counts (--gcc-lines); off (as for every host but the command), with that
+// number plus one. The setting lasts from call to call.
+void set_c_compiler_lines(bool on);
+
 // The path as the file system is asked for it (on POSIX each backslash
 // character becomes '/'). From the platform layer.
 std::string file_system_path(const char *path);

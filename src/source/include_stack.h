@@ -21,12 +21,18 @@ public:
     std::string file_name;  // the path as pushed; a text frame copies the file below
     long long saved_line;   // current_line when the frame was pushed
     bool is_file;
+    bool holds_line_feed = false;  // a text frame of the line feed that ended a directive line
 };
 
 constexpr std::size_t max_include_frames = 1024;
 
 // Line number of the file being scanned.
 extern long long current_line;
+// Whether the return marker after an #include ended by a line feed carries
+// the restored line itself, the number of the line the text after it comes
+// from, as a C compiler counts, instead of that line plus one. Off but for
+// the command's runs with --gcc-lines.
+extern bool c_compiler_return_lines;
 extern std::vector<std::unique_ptr<include_frame>> include_stack;
 
 bool include_stack_full();
