@@ -85,13 +85,13 @@ std::string dependency_refusal(const dependency_options &options)
     if (!options.output && !options.mf)
         return "sjpp: " + md + " needs -oPATH or -MFFILE to name the dependency file\n";
     if (!options.mf) {
-        std::string output = file_system_path(options.output);
+        std::string output = path_on_file_system(options.output);
         if (begins_with(output, "/dev/") || begins_with(output, "/proc/"))
             return "sjpp: " + md + " needs -o to name a file, not a device: give -MFFILE\n";
     }
     std::string path = options.path();
     auto same = [&](const char *other) {
-        return file_system_path(path.c_str()) == file_system_path(other) || same_existing_file(path.c_str(), other);
+        return path_on_file_system(path.c_str()) == path_on_file_system(other) || is_same_existing_file(path.c_str(), other);
     };
     if (options.output && same(options.output))
         return "sjpp: the dependency file " + path + " is the output file\n";
@@ -102,7 +102,7 @@ std::string dependency_refusal(const dependency_options &options)
 
 void dependency_list::file_read(const job_file &file)
 {
-    std::string file_system = file_system_path(file.path);
+    std::string file_system = path_on_file_system(file.path);
     if (seen.insert(file_system).second)
         read.push_back({file.path, std::move(file_system)});
 }
@@ -115,7 +115,7 @@ std::string write_dependency_file(const dependency_options &options, const depen
         targets.push_back(options.output);
     std::string rule, phony;
     for (const char *target : targets) {
-        std::optional<std::string> word = make_word(file_system_path(target));
+        std::optional<std::string> word = make_word(path_on_file_system(target));
         if (!word)
             return refused(target);
         rule += (rule.empty() ? "" : " ") + *word;

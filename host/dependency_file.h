@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "driver/command_support.h"
+#include "command_support.h"
 
 // The dependency options of a command line, with the -o path and the input
 // they refer to, read by cpp_main's rule. cpp_main ignores the -M options as
@@ -35,9 +35,9 @@ dependency_options read_dependency_options(int argc, char **argv);
 std::string dependency_refusal(const dependency_options &options);
 
 // The files a run reads, each once, in the order first met.
-class dependency_list : public job_file_watcher {
+class dependency_list {
 public:
-    void file_read(const job_file &file) override;
+    void file_read(const job_file &file);
 
     struct name {
         std::string given;        // as the run named it, for messages

@@ -2,9 +2,7 @@
 // answers itself and what it says about the rest before cpp_main runs.
 #pragma once
 
-#include <initializer_list>
-
-#include "driver/command_support.h"
+#include "command_support.h"
 
 // The options the command reads itself; cpp_main ignores them as unknown
 // letters.
@@ -32,8 +30,3 @@ inline const char *command_option_value(const char *arg) { return arg + 3; }
 // input path, "no input file" and the result 1. Otherwise the result is -1:
 // the arguments are for cpp_main, as they are.
 int host_own_answer(int argc, char **argv);
-
-// Writes the parts, one after another, to standard error in text mode (each
-// LF as CR LF), as cpp_main writes its error lines; error_text_posix.cpp and
-// error_text_win32.cpp define it for their platform.
-void write_error_text(std::initializer_list<const char *> parts);

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <new>
 
-#include "driver/command_support.h"
+#include "command_face/command_support.h"
 #include "driver/run.h"
 #include "platform/platform.h"
 #include "scanner/scanner.h"

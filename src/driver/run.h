@@ -12,7 +12,7 @@ bool run_preprocessor(const char *input_path, const char *output_path);
 
 // The command's answer, once a run's output is complete and nothing has
 // failed, to whether the output may reach its target; true for every other
-// host. See set_output_check.
+// host. See command_hooks::output_ready.
 bool output_may_go_on();
 
 // Puts back every piece of process-wide state, each by its owner: the only

@@ -8,7 +8,6 @@
 #include "source/output_text.h"
 
 long long current_line = 1;
-bool c_compiler_return_lines = false;
 std::vector<std::unique_ptr<include_frame>> include_stack;
 std::size_t source_read_limit = SIZE_MAX;
 
@@ -81,9 +80,11 @@ std::size_t read_source(char *destination, std::size_t count)
             spare_text_frame = std::move(include_stack.back());
         include_stack.pop_back();
         if (!include_stack.empty() && was_file) {
-            // The text after the marker is line current_line + 1 of the file below, unless a line
-            // feed is still to come, which the marker's line takes.
-            bool line_feed_next = c_compiler_return_lines && include_stack.back()->holds_line_feed;
+            // The text after the marker is line current_line + 1 of the file below; but where the
+            // line feed of the #include is still to come, ending the marker's line, a C compiler
+            // (--gcc-lines) wants the number of the line after that line feed.
+            bool line_feed_next = active_command_hooks && active_command_hooks->gcc_lines &&
+                                  include_stack.back()->holds_line_feed;
             emit_text(line_marker(line_feed_next ? current_line : current_line + 1, include_stack.back()->file_name));
         }
     }

@@ -28,11 +28,6 @@ constexpr std::size_t max_include_frames = 1024;
 
 // Line number of the file being scanned.
 extern long long current_line;
-// Whether the return marker after an #include ended by a line feed carries
-// the restored line itself, the number of the line the text after it comes
-// from, as a C compiler counts, instead of that line plus one. Off but for
-// the command's runs with --gcc-lines.
-extern bool c_compiler_return_lines;
 extern std::vector<std::unique_ptr<include_frame>> include_stack;
 
 bool include_stack_full();

@@ -1,10 +1,16 @@
-// What the sjpp command uses of the core beside cpp_main: how cpp_main reads
-// its arguments, which files a run read, and the file system as a run sees
-// it. Nothing here is exported from the library; the command is linked from
-// the same objects.
+// All the sjpp command sees of the core beside cpp_main: how cpp_main reads
+// its arguments, the hooks into its runs (which files a run read, the moment
+// before the output goes out, the markers' numbers), its error lines and the
+// file system as a run sees it. It stands alone in its folder and includes
+// nothing of the core, so that the command, compiled with this folder and
+// include/ only, can reach nothing else; the core's layers may include it for
+// the types they share with the command. Nothing here is exported from the
+// library; the command is linked from the same objects (src/driver defines
+// these functions).
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -60,39 +66,39 @@ struct job_file {
     bool left_out;      // an include file that was found but left out as empty
 };
 
-// Told of each file the calls of cpp_main read, in the order they read them.
-class job_file_watcher {
-public:
-    virtual void file_read(const job_file &file) = 0;
-
-protected:
-    ~job_file_watcher() = default;
+// What the command asks of the calls of cpp_main it makes. Every other host
+// sets none, and its calls run as if none existed.
+struct command_hooks {
+    void *context = nullptr;  // handed to each hook
+    // Told of each file a run reads, in the order read, loaded or left out
+    // as empty; the source layer hands it over as it reads the file.
+    void (*file_read)(void *context, const job_file &file) = nullptr;
+    // Asked once a run's output is complete and nothing has failed, before
+    // the output reaches standard output, a device or a FIFO, or its new
+    // file is renamed over the -o target: true goes on; false writes nothing
+    // (a new file is removed) and the call returns 1 without a message of
+    // its own. Null: go on.
+    bool (*output_ready)(void *context) = nullptr;
+    // The return marker after an #include ended by a line feed carries the
+    // number of the line that follows it, as a C compiler counts
+    // (--gcc-lines), instead of that number plus one.
+    bool gcc_lines = false;
 };
 
-// Tells watcher of every file read from now on (null: nobody); the setting
-// lasts from call to call.
-void watch_job_files(job_file_watcher *watcher);
+// Makes hooks those of every call from now on (null: none). The struct must
+// stay alive while it is set.
+void set_command_hooks(const command_hooks *hooks);
 
-// Asked by each run once its output is complete and nothing has failed,
-// before the output reaches standard output, a device or a FIFO, or its new
-// file is renamed over the -o target: true goes on; false writes nothing
-// (a new file is removed) and the call returns 1 without a message of its
-// own. Null (as for every host but the command): go on. The setting lasts
-// from call to call.
-void set_output_check(bool (*go_on)(void *context), void *context);
-
-// With on, each run writes the return marker after an #include ended by a
-// line feed with the number of the line that follows it, as a C compiler
-// counts (--gcc-lines); off (as for every host but the command), with that
-// number plus one. The setting lasts from call to call.
-void set_c_compiler_lines(bool on);
+// Writes the parts, one after another, to standard error as cpp_main writes
+// its error lines: in text mode, each LF as CR LF, on every platform.
+void write_error_text(std::initializer_list<const char *> parts);
 
 // The path as the file system is asked for it (on POSIX each backslash
-// character becomes '/'). From the platform layer.
-std::string file_system_path(const char *path);
+// character becomes '/'; on Windows as given).
+std::string path_on_file_system(const char *path);
 
-// Whether both paths name one existing file. From the platform layer.
-bool same_existing_file(const char *a, const char *b);
+// Whether both paths name one existing file (one file reached by two names).
+bool is_same_existing_file(const char *a, const char *b);
 
 // Writes bytes to path as a run writes its output file: a regular or a new
 // file is replaced whole, a device is written straight through, and nothing
