@@ -8,13 +8,6 @@
 
 namespace {
 
-// A value in the same argument as its option: "-MFdeps.d" gives "deps.d".
-const char *value_of(const char *arg, const char *option)
-{
-    std::size_t length = std::strlen(option);
-    return std::strncmp(arg, option, length) == 0 ? arg + length : nullptr;
-}
-
 bool begins_with(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
 
 // A name as make and ninja read it back: a blank as "\ ", '#' as "\#", '$'
@@ -47,27 +40,34 @@ std::string dependency_options::path() const { return mf ? std::string(mf) : std
 dependency_options read_dependency_options(int argc, char **argv)
 {
     dependency_options options;
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i], *value;
-        if (is_input_path(arg)) {
-            if (!options.input)
-                options.input = arg;
-        } else if (std::strcmp(arg, "-MD") == 0) {
-            options.md = true;
-        } else if (std::strcmp(arg, "-MP") == 0) {
-            options.phony_targets = true;
-        } else if ((value = value_of(arg, "-MF")) != nullptr) {
+    read_job_arguments(argc, argv, [&](const job_argument &arg) {
+        switch (arg.role) {
+        case argument_role::input: options.input = arg.value; return;
+        case argument_role::output: options.output = arg.value; return;
+        case argument_role::other_option: break;
+        default: return;
+        }
+        const char *value = command_option_value(arg.text);
+        switch (command_option_of(arg.text)) {
+        case command_option::md:
+        case command_option::mmd:
+            options.md = arg.text;
+            break;
+        case command_option::mp: options.phony_targets = true; break;
+        case command_option::mf:
             options.mf = value;
             if (*value == '\0' && !options.empty_value)
                 options.empty_value = "MF";
-        } else if ((value = value_of(arg, "-MT")) != nullptr) {
+            break;
+        case command_option::mt:
             options.mt.push_back(value);
             if (*value == '\0' && !options.empty_value)
                 options.empty_value = "MT";
-        } else if (arg[1] == 'o') {
-            options.output = arg + 2;
+            break;
+        case command_option::gcc_lines:
+        case command_option::none: break;
         }
-    }
+    });
     return options;
 }
 
@@ -79,18 +79,19 @@ std::string dependency_refusal(const dependency_options &options)
     }
     if (!options.wanted())
         return std::string();
+    std::string md = options.md_spelling();
     if (!options.output && options.mt.empty())
-        return "sjpp: -MD and -MF need a target: give -oPATH or -MTTARGET\n";
+        return "sjpp: " + md + " and -MF need a target: give -oPATH or -MTTARGET\n";
     if (!options.output && !options.mf)
-        return "sjpp: -MD needs -oPATH or -MFFILE to name the dependency file\n";
+        return "sjpp: " + md + " needs -oPATH or -MFFILE to name the dependency file\n";
     if (!options.mf) {
-        std::string output = file_system_path(options.output);
+        std::string output = path_on_file_system(options.output);
         if (begins_with(output, "/dev/") || begins_with(output, "/proc/"))
-            return "sjpp: -MD needs -o to name a file, not a device: give -MFFILE\n";
+            return "sjpp: " + md + " needs -o to name a file, not a device: give -MFFILE\n";
     }
     std::string path = options.path();
     auto same = [&](const char *other) {
-        return file_system_path(path.c_str()) == file_system_path(other) || same_existing_file(path.c_str(), other);
+        return path_on_file_system(path.c_str()) == path_on_file_system(other) || is_same_existing_file(path.c_str(), other);
     };
     if (options.output && same(options.output))
         return "sjpp: the dependency file " + path + " is the output file\n";
@@ -101,43 +102,35 @@ std::string dependency_refusal(const dependency_options &options)
 
 void dependency_list::file_read(const job_file &file)
 {
-    std::string file_system = file_system_path(file.path);
+    std::string file_system = path_on_file_system(file.path);
     if (seen.insert(file_system).second)
         read.push_back({file.path, std::move(file_system)});
 }
 
-int write_dependency_file(const dependency_options &options, const dependency_list &files)
+std::string write_dependency_file(const dependency_options &options, const dependency_list &files)
 {
-    // A name as make reads it back; none, after saying so, when it cannot be.
-    auto word_for = [](const char *given, const std::string &file_system) {
-        std::optional<std::string> word = make_word(file_system);
-        if (!word)
-            write_error_text({"sjpp: cannot write ", given, " into a dependency file\n"});
-        return word;
-    };
+    auto refused = [](const char *given) { return std::string("sjpp: cannot write ") + given + " into a dependency file\n"; };
     std::vector<const char *> targets = options.mt;
     if (targets.empty())
         targets.push_back(options.output);
     std::string rule, phony;
     for (const char *target : targets) {
-        std::optional<std::string> word = word_for(target, file_system_path(target));
+        std::optional<std::string> word = make_word(path_on_file_system(target));
         if (!word)
-            return 1;
+            return refused(target);
         rule += (rule.empty() ? "" : " ") + *word;
     }
     rule += ':';
     for (const dependency_list::name &name : files.names()) {
-        std::optional<std::string> word = word_for(name.given.c_str(), name.file_system);
+        std::optional<std::string> word = make_word(name.file_system);
         if (!word)
-            return 1;
+            return refused(name.given.c_str());
         rule += ' ' + *word;
         if (options.phony_targets && &name != &files.names().front())  // the input gets no rule of its own
             phony += *word + ":\n";
     }
     std::string path = options.path();
-    if (!write_whole_file(path.c_str(), rule + '\n' + phony)) {
-        write_error_text({"sjpp: cannot write dependency file ", path.c_str(), "\n"});
-        return 1;
-    }
-    return 0;
+    if (!write_whole_file(path.c_str(), rule + '\n' + phony))
+        return "sjpp: cannot write dependency file " + path + "\n";
+    return std::string();
 }

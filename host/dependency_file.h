@@ -6,12 +6,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "driver/command_support.h"
+#include "command_support.h"
 
 // The dependency options of a command line, with the -o path and the input
-// they refer to. cpp_main ignores the -M options as unknown letters.
+// they refer to, read by cpp_main's rule. cpp_main ignores the -M options as
+// unknown letters.
 struct dependency_options {
-    bool md = false;                   // -MD
+    const char *md = nullptr;          // the last -MD or -MMD, as given
     bool phony_targets = false;        // -MP
     const char *mf = nullptr;          // the last -MF value
     std::vector<const char *> mt;      // the -MT values, in order
@@ -23,6 +24,8 @@ struct dependency_options {
     bool wanted() const { return md || mf; }
     // Its path: the -MF value, else the -o path with ".d" appended.
     std::string path() const;
+    // -MD or -MMD as given, for messages; -MD when neither was.
+    const char *md_spelling() const { return md ? md : "-MD"; }
 };
 
 dependency_options read_dependency_options(int argc, char **argv);
@@ -32,9 +35,9 @@ dependency_options read_dependency_options(int argc, char **argv);
 std::string dependency_refusal(const dependency_options &options);
 
 // The files a run reads, each once, in the order first met.
-class dependency_list : public job_file_watcher {
+class dependency_list {
 public:
-    void file_read(const job_file &file) override;
+    void file_read(const job_file &file);
 
     struct name {
         std::string given;        // as the run named it, for messages
@@ -47,6 +50,8 @@ private:
     std::unordered_set<std::string> seen;  // the file_system forms in read
 };
 
-// Writes the dependency file after a successful run; 0, or 1 after a line
-// on standard error saying why it was not written.
-int write_dependency_file(const dependency_options &options, const dependency_list &files);
+// Writes the dependency file, as an output file is written: replaced whole
+// or left as it was. The empty text when it was written; otherwise the line
+// that says why not (ending in a line feed), for the command to print in its
+// place among its lines.
+std::string write_dependency_file(const dependency_options &options, const dependency_list &files);

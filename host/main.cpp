@@ -1,32 +1,56 @@
 // The sjpp command: explains its command line, runs cpp_main, linked in from
-// the preprocessor's own objects, with the arguments as given, then says
-// which files looked like UTF-8 and writes the dependency file asked for.
+// the preprocessor's own objects, with the arguments as given, writes the
+// dependency file asked for just before the output goes out, then says which
+// files looked like UTF-8 and why a dependency file was not written.
 #include "sjpp.h"
 
 #include <string>
 
+#include "command_support.h"
 #include "dependency_file.h"
-#include "driver/command_support.h"
 #include "usage.h"
 #include "utf8_check.h"
 
 namespace {
 
-// Hands each file the run reads to the checks that want it.
-class run_files : public job_file_watcher {
-public:
-    run_files(dependency_list *dependencies_, utf8_files &utf8_) : dependencies(dependencies_), utf8(utf8_) {}
-    void file_read(const job_file &file) override
+// What the command follows during the run, handed to the core's hooks.
+struct run_checks {
+    const dependency_options &options;
+    dependency_list dependencies;
+    utf8_files utf8;
+    std::string dependency_failure;  // the line saying why the dependency file was not written
+
+    // Each file the run reads goes to the checks that want it.
+    static void file_read(void *context, const job_file &file)
     {
-        utf8.file_read(file);
-        if (dependencies)
-            dependencies->file_read(file);
+        auto &checks = *static_cast<run_checks *>(context);
+        checks.utf8.file_read(file);
+        if (checks.options.wanted())
+            checks.dependencies.file_read(file);
     }
 
-private:
-    dependency_list *dependencies;  // null when no dependency file is asked for
-    utf8_files &utf8;
+    // The dependency file goes out first, once the run's output is complete
+    // and nothing has failed: when it cannot be written, neither is the
+    // output, so the two succeed or fail together.
+    static bool output_ready(void *context)
+    {
+        auto &checks = *static_cast<run_checks *>(context);
+        if (!checks.options.wanted())
+            return true;
+        checks.dependency_failure = write_dependency_file(checks.options, checks.dependencies);
+        return checks.dependency_failure.empty();
+    }
 };
+
+bool gcc_lines_asked(int argc, char **argv)
+{
+    bool asked = false;
+    read_job_arguments(argc, argv, [&](const job_argument &arg) {
+        asked = asked || (arg.role == argument_role::other_option &&
+                          command_option_of(arg.text) == command_option::gcc_lines);
+    });
+    return asked;
+}
 
 }  // namespace
 
@@ -41,14 +65,17 @@ int main(int argc, char **argv)
         write_error_text({refusal.c_str()});
         return 1;
     }
-    dependency_list dependencies;
-    utf8_files utf8;
-    run_files files(options.wanted() ? &dependencies : nullptr, utf8);
-    watch_job_files(&files);
+    run_checks checks{options, {}, {}, {}};
+    command_hooks hooks;
+    hooks.context = &checks;
+    hooks.file_read = run_checks::file_read;
+    hooks.output_ready = run_checks::output_ready;
+    hooks.gcc_lines = gcc_lines_asked(argc, argv);
+    set_command_hooks(&hooks);
     int result = cpp_main(argc, argv);
-    watch_job_files(nullptr);
-    utf8.warn();
-    if (result == 0 && options.wanted())
-        result = write_dependency_file(options, dependencies);
+    set_command_hooks(nullptr);
+    checks.utf8.warn();
+    if (!checks.dependency_failure.empty())
+        write_error_text({checks.dependency_failure.c_str()});
     return result;
 }

@@ -65,7 +65,7 @@ void utf8_files::file_read(const job_file &file)
 {
     if (file.left_out || !looks_like_utf8(file.bytes, file.size))
         return;
-    if (seen.insert(file_system_path(file.path)).second)
+    if (seen.insert(path_on_file_system(file.path)).second)
         found.emplace_back(file.path);
 }
 

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "driver/command_support.h"
+#include "command_support.h"
 
 // Whether the bytes, up to the first zero byte, begin with the UTF-8 byte
 // order mark, or whether their bytes at and above 0x80 form only
@@ -17,9 +17,9 @@ bool looks_like_utf8(const char *bytes, std::size_t size);
 
 // The files of a run that look like UTF-8, each once, in the order loaded;
 // a file left out as empty is not loaded.
-class utf8_files : public job_file_watcher {
+class utf8_files {
 public:
-    void file_read(const job_file &file) override;
+    void file_read(const job_file &file);
     // One warning line for each, on standard error.
     void warn() const;
 

@@ -1,24 +1,28 @@
-#include "driver/command_support.h"
+#include "command_face/command_support.h"
 
+#include "driver/run.h"
 #include "platform/platform.h"
 #include "source/source_buffer.h"
 
-namespace {
+void set_command_hooks(const command_hooks *hooks) { active_command_hooks = hooks; }
 
-job_file_watcher *file_watcher = nullptr;
-
-void tell_watcher(const read_source_file &file)
+bool output_may_go_on()
 {
-    file_watcher->file_read({file.path, file.text.bytes.get(), file.text.size, file.empty});
+    return !active_command_hooks || !active_command_hooks->output_ready ||
+           active_command_hooks->output_ready(active_command_hooks->context);
 }
 
-}  // namespace
-
-void watch_job_files(job_file_watcher *watcher)
+void write_error_text(std::initializer_list<const char *> parts)
 {
-    file_watcher = watcher;
-    source_file_watcher = watcher ? tell_watcher : nullptr;
+    std::string line;
+    for (const char *part : parts)
+        line += part;
+    write_text_stderr(line.data(), line.size());
 }
+
+std::string path_on_file_system(const char *path) { return file_system_path(path); }
+
+bool is_same_existing_file(const char *a, const char *b) { return same_existing_file(a, b); }
 
 bool write_whole_file(const char *path, std::string_view bytes)
 {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <new>
 
+#include "command_face/command_support.h"
 #include "driver/run.h"
 #include "platform/platform.h"
 #include "scanner/scanner.h"
@@ -15,21 +16,17 @@ int run_job(int argc, char **argv)
 {
     const char *input_path = nullptr;
     const char *output_path = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (arg[0] != '-') {
-            if (!input_path)
-                input_path = arg;
-            continue;
+    read_job_arguments(argc, argv, [&](const job_argument &arg) {
+        switch (arg.role) {
+        case argument_role::input: input_path = arg.value; break;
+        case argument_role::define: option_define(arg.value); break;
+        case argument_role::undef: option_undef(arg.value); break;
+        case argument_role::include_dir: option_include_dir(arg.value); break;
+        case argument_role::output: output_path = arg.value; break;
+        case argument_role::later_input:
+        case argument_role::other_option: break;  // ignored
         }
-        switch (arg[1]) {
-        case 'D': option_define(arg + 2); break;
-        case 'U': option_undef(arg + 2); break;
-        case 'I': option_include_dir(arg + 2); break;
-        case 'o': output_path = arg + 2; break;
-        default: break;  // other options are ignored
-        }
-    }
+    });
     return input_path && run_preprocessor(input_path, output_path) ? 0 : 1;
 }
 

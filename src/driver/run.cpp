@@ -61,8 +61,9 @@ bool run_preprocessor(const char *input_path, const char *output_path)
     start_output(output_path, unread_input_size() * 3 / 2 + 4096);
     scanner_restart();
     scan_input();
-    report_output_failure(write_output(output_path, error_flag), output_path);
-    return !error_flag;
+    output_end end = write_output(output_path, error_flag, output_may_go_on);
+    report_output_failure(end.status, output_path);
+    return !error_flag && !end.held_back;
 }
 
 void reset_run_state()

@@ -10,6 +10,11 @@ void option_include_dir(const char *value);
 // output when null); true when no error was reported.
 bool run_preprocessor(const char *input_path, const char *output_path);
 
+// The command's answer, once a run's output is complete and nothing has
+// failed, to whether the output may reach its target; true for every other
+// host. See command_hooks::output_ready.
+bool output_may_go_on();
+
 // Puts back every piece of process-wide state, each by its owner: the only
 // place where a run's state is put back, and the list of all of it.
 void reset_run_state();

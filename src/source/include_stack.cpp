@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "source/conversion.h"
 #include "source/output_text.h"
@@ -57,12 +58,13 @@ void push_include_text(const char *text)
     if (!spare_text_frame) {
         include_stack.push_back(std::make_unique<include_frame>(std::make_unique<source_buffer>(text),
                                                                 include_stack.back()->file_name, current_line, false));
-        return;
+    } else {
+        spare_text_frame->source->replace_text(text);
+        spare_text_frame->file_name = include_stack.back()->file_name;
+        spare_text_frame->saved_line = current_line;
+        include_stack.push_back(std::move(spare_text_frame));
     }
-    spare_text_frame->source->replace_text(text);
-    spare_text_frame->file_name = include_stack.back()->file_name;
-    spare_text_frame->saved_line = current_line;
-    include_stack.push_back(std::move(spare_text_frame));
+    include_stack.back()->holds_line_feed = std::strcmp(text, "\n") == 0;
 }
 
 std::size_t read_source(char *destination, std::size_t count)
@@ -77,8 +79,14 @@ std::size_t read_source(char *destination, std::size_t count)
         if (!was_file)
             spare_text_frame = std::move(include_stack.back());
         include_stack.pop_back();
-        if (!include_stack.empty() && was_file)
-            emit_text(line_marker(current_line + 1, include_stack.back()->file_name));
+        if (!include_stack.empty() && was_file) {
+            // The text after the marker is line current_line + 1 of the file below; but where the
+            // line feed of the #include is still to come, ending the marker's line, a C compiler
+            // (--gcc-lines) wants the number of the line after that line feed.
+            bool line_feed_next = active_command_hooks && active_command_hooks->gcc_lines &&
+                                  include_stack.back()->holds_line_feed;
+            emit_text(line_marker(line_feed_next ? current_line : current_line + 1, include_stack.back()->file_name));
+        }
     }
     return 0;
 }

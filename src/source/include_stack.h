@@ -21,6 +21,7 @@ public:
     std::string file_name;  // the path as pushed; a text frame copies the file below
     long long saved_line;   // current_line when the frame was pushed
     bool is_file;
+    bool holds_line_feed = false;  // a text frame of the line feed that ended a directive line
 };
 
 constexpr std::size_t max_include_frames = 1024;

@@ -154,7 +154,7 @@ void start_output(const char *path, std::size_t expected_size)
     output_text.reserve(std::min(expected_size, output_piece_size + (std::size_t{1} << 16)));
 }
 
-write_status write_output(const char *path, bool run_failed)
+output_end write_output(const char *path, bool run_failed, bool (*go_on)())
 {
     struct ending {
         ~ending()
@@ -163,22 +163,29 @@ write_status write_output(const char *path, bool run_failed)
             output_text.release();
         }
     } end_at_return;
+    auto status = [](write_status s) { return output_end{s, false}; };
+    const output_end held_back{write_status::ok, true};
     if (run_failed)
-        return write_status::ok;
+        return status(write_status::ok);
     std::size_t used = 0;
     switch (output_destination) {
-    case destination::dropped: return stream_failure;
+    case destination::dropped: return status(stream_failure);
     case destination::streamed:
-        return send(output_text.view(), true, used, to_target) && output_target.commit() ? write_status::ok
-                                                                                    : write_status::cannot_write;
+        if (!send(output_text.view(), true, used, to_target))
+            return status(write_status::cannot_write);
+        if (go_on && !go_on())
+            return held_back;  // the ending removes the new file
+        return status(output_target.commit() ? write_status::ok : write_status::cannot_write);
     case destination::kept: break;
     }
+    if (go_on && !go_on())
+        return held_back;
     if (!path)
-        return send(output_text.view(), true, used, to_stdout) ? write_status::ok : write_status::cannot_write;
+        return status(send(output_text.view(), true, used, to_stdout) ? write_status::ok : write_status::cannot_write);
     if (output_target.open(path) != output_file::open_result::opened)
-        return write_status::cannot_open;
-    return send(output_text.view(), true, used, to_target) && output_target.commit() ? write_status::ok
-                                                                               : write_status::cannot_write;
+        return status(write_status::cannot_open);
+    return status(send(output_text.view(), true, used, to_target) && output_target.commit() ? write_status::ok
+                                                                                      : write_status::cannot_write);
 }
 
 void output_text_reset()

@@ -110,12 +110,22 @@ void start_output(const char *path, std::size_t expected_size);
 // comes. (Output kept whole is emptied by write_output.)
 void output_run_failed();
 
+// How write_output ended: the status (ok when written or when nothing was
+// to be written), and whether go_on held the output back.
+struct output_end {
+    write_status status = write_status::ok;
+    bool held_back = false;
+};
+
 // Finishes the run's output. Unless the run failed, writes what is left to the
 // new file and puts it in the target's place, or writes the whole output to
-// path (standard output when path is null); says how that went (ok when
-// nothing was to be written), including a failure start_output or a write
-// during the run met. output_text is left empty and no file open.
-write_status write_output(const char *path, bool run_failed);
+// path (standard output when path is null); says how that went, including a
+// failure start_output or a write during the run met. Once the output is
+// complete and nothing has failed (a new file holds all of it), and before it
+// reaches the target, go_on (when not null) is asked: false holds it back,
+// and nothing is written (a new file is removed). output_text is left empty
+// and no file open.
+output_end write_output(const char *path, bool run_failed, bool (*go_on)() = nullptr);
 
 // Puts the output back as the library starts: empty, its storage released,
 // no file open (a new file is removed), emitting.

@@ -69,7 +69,7 @@ std::size_t source_buffer::read_file(char *destination, std::size_t count, stop_
 
 std::size_t source_buffer::unread_size() const { return held_count + static_cast<std::size_t>(end - next); }
 
-void (*source_file_watcher)(const read_source_file &file) = nullptr;
+const command_hooks *active_command_hooks = nullptr;
 
 load_result load_source_file(const char *path, std::unique_ptr<source_buffer> &buffer)
 {
@@ -79,8 +79,8 @@ load_result load_source_file(const char *path, std::unique_ptr<source_buffer> &b
         return load_result::cannot_open;
     // Empty as text: no bytes, or a 0x1A first that text-mode reading stops at.
     bool empty = file.size == 0 || (!file.text_mode_applied && file.bytes[0] == '\x1A');
-    if (source_file_watcher)
-        source_file_watcher({path, file, empty});
+    if (active_command_hooks && active_command_hooks->file_read)
+        active_command_hooks->file_read(active_command_hooks->context, {path, file.bytes.get(), file.size, empty});
     if (empty)
         return load_result::empty;
     buffer = std::make_unique<source_buffer>(std::move(file));

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "command_face/command_support.h"
 #include "platform/platform.h"
 #include "source/byte_runs.h"
 #include "source/internal_form.h"
@@ -49,18 +50,11 @@ private:
 
 enum class load_result { loaded, cannot_open, empty };
 
-// What load_source_file read: the path as given, the bytes as read (ended by
-// a zero byte) and whether the file was left out as empty.
-struct read_source_file {
-    const char *path;
-    const file_text &text;
-    bool empty;
-};
-
-// Told of every file load_source_file reads, loaded or left out as empty;
-// null for none. Set by a caller of the library's entry for its own use
-// (the sjpp command's dependency files), it lasts from call to call.
-extern void (*source_file_watcher)(const read_source_file &file);
+// The sjpp command's hooks into its runs, null for every other host; set
+// through the driver (set_command_hooks), it lasts from call to call. Its
+// file_read is told of every file load_source_file reads, loaded or left out
+// as empty.
+extern const command_hooks *active_command_hooks;
 
 // Loads a Shift_JIS file read in text mode. Only a regular file with some
 // text is loaded; the buffer is left null otherwise.

@@ -4,15 +4,18 @@
 A header and the .cpp (or .l) of the same name are one unit. The units'
 include graph must have no circle, and ties between folders run one way
 only: driver -> scanner -> directives/symbols -> source -> platform, with
-byte_class.h below them all. The directives and symbols folders are the
-one pair that may need each other (the dispatcher calls the conditional
-handlers, and they split their lines).
+byte_class.h and command_face/, the driver's header for the command, below
+them all. The directives and symbols folders are the one pair that may need
+each other (the dispatcher calls the conditional handlers, and they split
+their lines). The command's header includes nothing of SRC, so that it
+stands alone.
 
     check_layers.py SRC [COMMAND]
 
 COMMAND is the folder of the sjpp command, which is linked from the same
-objects: it sees the core through the driver alone, so its files include no
-other folder of SRC.
+objects: it sees the core through that one header, so each of its files
+includes only its own files, the public sjpp.h and command_support.h (found
+in command_face/, the one folder of SRC it is compiled with).
 """
 import pathlib
 import re
@@ -20,7 +23,9 @@ import sys
 
 # Each folder's level; a unit may include units of its own folder or of a
 # lower level.
-LEVELS = {"driver": 5, "scanner": 4, "directives": 3, "symbols": 3, "source": 2, "platform": 1, "": 0}
+LEVELS = {"driver": 5, "scanner": 4, "directives": 3, "symbols": 3, "source": 2, "platform": 1, "": 0,
+          "command_face": 0}
+FACE = "command_face"
 MUTUAL = {frozenset({"directives", "symbols"})}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -59,6 +64,8 @@ def main():
                 continue
             if a not in LEVELS or b not in LEVELS:
                 problems.append(f"{unit} -> {other}: folder without a level")
+            elif a == FACE:
+                problems.append(f"{unit} -> {other}: the command's header includes nothing of the core")
             elif LEVELS[b] >= LEVELS[a]:
                 problems.append(f"{unit} -> {other}: runs up, from {a or 'src'} to {b or 'src'}")
 
@@ -84,12 +91,17 @@ def main():
 
     if len(sys.argv) > 2:
         command = pathlib.Path(sys.argv[2]).resolve()
+        allowed = {"sjpp.h"} | {p.name for p in (src / FACE).iterdir() if p.suffix == ".h"}
         for path in sorted(command.rglob("*")):
             if path.suffix not in (".h", ".cpp"):
                 continue
             for name in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
-                if (src / name).exists() and folder_of(unit_of(src / name, src)) != "driver":
-                    problems.append(f"{path.relative_to(command.parent)} -> {name}: the command sees the core through the driver alone")
+                own = (path.parent / name).resolve()
+                if own.exists() and command in own.parents:
+                    continue  # one of its own
+                if name not in allowed:
+                    problems.append(f"{path.relative_to(command.parent)} -> {name}: the command sees the core"
+                                    f" through sjpp.h and {FACE}/ alone")
 
     for p in problems:
         print(p)
