@@ -41,6 +41,28 @@ bool read_text_file(const char *path, file_text &text);
 
 enum class write_status { ok, cannot_open, cannot_write };
 
+// What an output path comes to, followed as output_file follows it. On
+// POSIX a symbolic link stays a link: its links are followed one by one (a
+// relative one from the link's own directory) up to the entry at the end.
+struct output_route {
+    enum class way {
+        replace,        // a regular file, replaced by a new file beside it
+        create,         // a missing file, created in its directory
+        write_through,  // a device, FIFO or socket, opened and truncated
+        append,         // under /proc (a standard stream through /proc/self/fd):
+                        // opened for appending, so one redirected with >>
+                        // keeps what it had
+        refuse,         // a directory, an empty path, a loop, too many links
+    } how = way::refuse;
+    std::string path;  // the end of the links, or the first step under /proc
+    struct found_file;                        // the platform's status of a file to replace
+    std::shared_ptr<const found_file> found;  // set for replace, where the platform keeps one
+};
+
+output_route follow_output_path(const char *path);
+
+struct open_output;  // the platform's open output file
+
 // The output file named with -o, written in pieces, each byte as given (the
 // caller has made the line ends CR LF). A regular or missing target gets a
 // new file beside it, which commit puts in the target's place (an existing
@@ -76,8 +98,7 @@ public:
 private:
     open_result open_path(const char *path, bool devices);
 
-    struct state;
-    std::unique_ptr<state> open_file;  // null while nothing is open
+    std::unique_ptr<open_output> open_file;  // null while nothing is open
 };
 
 // Whether a replacement may be written as an unnamed file that gets its name
