@@ -88,14 +88,17 @@ constexpr unsigned name_attempts = 100;
 // until then (O_TMPFILE, linked in through /proc/self/fd), so a process
 // killed while writing leaves nothing; elsewhere it is a named file from the
 // start. A new target gets the mode a plain creation would give (0666 less
-// the umask, applied by the kernel); an existing one keeps its mode.
+// the umask, applied by the kernel). An existing one keeps its permission
+// bits, and its owner and group where the process may set them; its
+// set-user-ID, set-group-ID and sticky bits only when both were kept, so
+// that no one's set-ID file becomes another's.
 class replacement_file {
 public:
     replacement_file(const std::string &target_, const output_route::found_file *existing) : target(target_)
     {
         directory = directory_of(target);
         if (existing)
-            kept_mode = existing->status.st_mode & 07777;
+            kept = existing->status;
     }
     ~replacement_file() { discard(); }
     replacement_file(const replacement_file &) = delete;
@@ -114,6 +117,8 @@ public:
     // Puts the complete file in the target's place; false when that fails.
     bool commit()
     {
+        if (!keep_status())
+            return false;
         if (!unnamed_link.empty() && !link_in())
             return false;
         int closing = fd;
@@ -129,7 +134,7 @@ public:
 private:
     bool create_unnamed()
     {
-        fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kept_mode ? 0600 : 0666);
+        fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kept ? 0600 : 0666);
         if (fd < 0)
             return false;
         // The link is made through the descriptor's entry under /proc; without
@@ -137,7 +142,7 @@ private:
         unnamed_link = "/proc/self/fd/" + std::to_string(fd);
         struct stat through_proc, own;
         if (::stat(unnamed_link.c_str(), &through_proc) != 0 || ::fstat(fd, &own) != 0 ||
-            through_proc.st_dev != own.st_dev || through_proc.st_ino != own.st_ino || !apply_kept_mode()) {
+            through_proc.st_dev != own.st_dev || through_proc.st_ino != own.st_ino) {
             discard();
             return false;
         }
@@ -148,23 +153,33 @@ private:
     {
         for (unsigned attempt = 0; attempt < name_attempts; ++attempt) {
             name = temporary_name(directory, attempt);
-            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kept_mode ? 0600 : 0666);
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kept ? 0600 : 0666);
             if (fd >= 0)
                 break;
             name.clear();
             if (errno != EEXIST)
                 return false;
         }
-        if (fd < 0)
-            return false;
-        if (!apply_kept_mode()) {
-            discard();
-            return false;
-        }
-        return true;
+        return fd >= 0;
     }
 
-    bool apply_kept_mode() { return !kept_mode || ::fchmod(fd, *kept_mode) == 0; }
+    // Gives the complete file the old one's owner, group and mode, in that
+    // order after the last write: a change of owner and a write both clear
+    // the set-ID bits. Owner and group are each set where allowed.
+    bool keep_status()
+    {
+        if (!kept)
+            return true;
+        struct stat own;
+        if (::fstat(fd, &own) != 0)
+            return false;
+        bool owner = own.st_uid == kept->st_uid || ::fchown(fd, kept->st_uid, static_cast<gid_t>(-1)) == 0;
+        bool group = own.st_gid == kept->st_gid || ::fchown(fd, static_cast<uid_t>(-1), kept->st_gid) == 0;
+        mode_t mode = kept->st_mode & 07777;
+        if (!owner || !group)
+            mode &= ~mode_t{S_ISUID | S_ISGID | S_ISVTX};
+        return ::fchmod(fd, mode) == 0;
+    }
 
     // Gives the unnamed file a temporary name beside the target.
     bool link_in()
@@ -196,7 +211,7 @@ private:
     }
 
     std::string target, directory;
-    std::optional<mode_t> kept_mode;
+    std::optional<struct stat> kept;  // the status of the file replaced
     int fd = -1;
     std::string name;          // the file's temporary name, once it has one
     std::string unnamed_link;  // the way to link the unnamed file in
