@@ -31,3 +31,14 @@ bool write_whole_file(const char *path, std::string_view bytes)
     }
     return file.commit();
 }
+
+bool output_path_reaches_device(const char *path)
+{
+    output_route route = follow_output_path(path);
+    return route.under_proc || route.how == output_route::way::write_through || ends_in_device_directory(route);
+}
+
+bool output_paths_meet(const char *a, const char *b)
+{
+    return same_route_end(follow_output_path(a), follow_output_path(b));
+}

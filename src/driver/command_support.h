@@ -32,10 +32,23 @@ void watch_job_files(job_file_watcher *watcher);
 // character becomes '/'). From the platform layer.
 std::string file_system_path(const char *path);
 
-// Whether both paths name one existing file. From the platform layer.
-bool same_existing_file(const char *a, const char *b);
+// The length of the drive prefix that begins path (Windows: "C:"), or 0.
+// From the platform layer.
+std::size_t drive_prefix_length(std::string_view path);
 
 // Writes bytes to path as a run writes its output file: a regular or a new
 // file is replaced whole, a device is written straight through, and nothing
 // is left behind when it fails. False when it cannot be written.
 bool write_whole_file(const char *path, std::string_view bytes);
+
+// Output paths, followed as a run follows its -o path (symbolic links one by
+// one, a step under /proc ending the walk).
+
+// Whether a file written at path would reach a device: a step on the way
+// lies under /proc, the end is a device, FIFO or socket, or the directory
+// the end lies in, resolved, is /dev or lies under it.
+bool output_path_reaches_device(const char *path);
+
+// Whether the two paths end in one file: the same existing file, or, where
+// neither end exists yet, the same name in the same directory.
+bool output_paths_meet(const char *a, const char *b);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 enum class file_kind { missing, regular, directory, other };
 
@@ -17,6 +18,9 @@ file_kind query_file_kind(const char *path);
 // A path as it is handed to the file system (on POSIX each backslash
 // character becomes '/'; on Windows it goes as given).
 std::string file_system_path(const char *path);
+
+// The length of the drive prefix that begins path (Windows: "C:"), or 0.
+std::size_t drive_prefix_length(std::string_view path);
 
 // Whether both paths name one existing entry (the same file reached by two names).
 bool same_existing_file(const char *a, const char *b);
@@ -55,11 +59,21 @@ struct output_route {
         refuse,         // a directory, an empty path, a loop, too many links
     } how = way::refuse;
     std::string path;  // the end of the links, or the first step under /proc
+    bool under_proc = false;  // a step on the way lies under /proc
     struct found_file;                        // the platform's status of a file to replace
     std::shared_ptr<const found_file> found;  // set for replace, where the platform keeps one
 };
 
 output_route follow_output_path(const char *path);
+
+// Whether the directory the route ends in, resolved, is /dev or lies under
+// it (never on Windows).
+bool ends_in_device_directory(const output_route &route);
+
+// Whether two routes end in one entry: the same existing file, or, where
+// neither end exists yet, the same name in the same directory (the
+// directories compared as existing files).
+bool same_route_end(const output_route &a, const output_route &b);
 
 struct open_output;  // the platform's open output file
 

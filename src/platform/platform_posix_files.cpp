@@ -89,6 +89,8 @@ file_kind query_file_kind(const char *path)
 
 std::string file_system_path(const char *path) { return native_path(path); }
 
+std::size_t drive_prefix_length(std::string_view) { return 0; }
+
 bool same_existing_file(const char *a, const char *b)
 {
     struct stat first, second;

@@ -30,22 +30,37 @@ std::string directory_of(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Whether an entry lies under /proc, judged on its canonical path: its
-// directory resolved, then its own name appended (a link there is not
-// followed). /dev/fd/1 lies there: /dev/fd is a link to /proc/self/fd.
-bool lies_under_proc(const std::string &path)
+std::string name_of(const std::string &path)
 {
     std::size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// An entry's canonical path: its directory resolved, then its own name
+// appended (a link there is not followed); empty when the directory cannot
+// be resolved.
+std::string canonical_path(const std::string &path)
+{
+    std::string name = name_of(path);
     bool whole = name.empty() || name == "." || name == "..";  // a directory: resolved all through
     std::unique_ptr<char[], free_block> resolved(::realpath((whole ? path : directory_of(path)).c_str(), nullptr));
     if (!resolved)
-        return false;
+        return std::string();
     std::string canonical = resolved.get();
     if (!whole)
         canonical += (canonical == "/" ? "" : "/") + name;
-    return canonical == "/proc" || canonical.compare(0, 6, "/proc/") == 0;
+    return canonical;
 }
+
+bool at_or_under(const std::string &canonical, const std::string &directory)
+{
+    return canonical == directory || canonical.compare(0, directory.size() + 1, directory + "/") == 0;
+}
+
+// Whether an entry lies under /proc, judged on its canonical path. /dev/fd/1
+// lies there: /dev/fd is a link to /proc/self/fd.
+bool lies_under_proc(const std::string &path) { return at_or_under(canonical_path(path), "/proc"); }
+
 
 // The text of a symbolic link; false when it cannot be read.
 bool read_link(const std::string &path, std::string &text)
@@ -279,12 +294,17 @@ output_route follow_output_path(const char *path)
         bool proc = lies_under_proc(step);
         auto found = std::make_shared<output_route::found_file>();
         struct stat &st = found->status;
+        if (proc) {
+            // Nothing can be created under /proc; the kernel follows what links are left.
+            bool entry = ::lstat(step.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+            output_route there = route(entry ? way::append : way::refuse, step);
+            there.under_proc = true;
+            return there;
+        }
         if (::lstat(step.c_str(), &st) != 0)
-            return route(proc ? way::refuse : way::create, step);  // nothing can be created under /proc
+            return route(way::create, step);
         if (S_ISDIR(st.st_mode))
             return route(way::refuse, step);
-        if (proc)
-            return route(way::append, step);  // the kernel follows what links are left
         if (S_ISREG(st.st_mode)) {
             output_route regular = route(way::replace, step);
             regular.found = std::move(found);
@@ -318,4 +338,21 @@ std::unique_ptr<open_output> create_replacement(const output_route &route)
     if (!output->create())
         return nullptr;
     return output;
+}
+
+bool ends_in_device_directory(const output_route &route)
+{
+    std::string canonical = canonical_path(route.path);
+    return !canonical.empty() && at_or_under(directory_of(canonical), "/dev");
+}
+
+bool same_route_end(const output_route &a, const output_route &b)
+{
+    struct stat first, second;
+    bool first_exists = ::stat(a.path.c_str(), &first) == 0, second_exists = ::stat(b.path.c_str(), &second) == 0;
+    if (first_exists || second_exists)
+        return first_exists && second_exists && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return name_of(a.path) == name_of(b.path) && ::stat(directory_of(a.path).c_str(), &first) == 0 &&
+           ::stat(directory_of(b.path).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }

@@ -132,6 +132,12 @@ file_kind query_file_kind(const char *path)
 
 std::string file_system_path(const char *path) { return path; }
 
+std::size_t drive_prefix_length(std::string_view path)
+{
+    bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return letter && path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+
 bool same_existing_file(const char *a, const char *b)
 {
     // A file's volume and index tell it apart, whatever name reached it.
@@ -246,6 +252,22 @@ output_route follow_output_path(const char *path)
     else
         route.how = kind == file_kind::regular ? way::replace : way::create;
     return route;
+}
+
+bool ends_in_device_directory(const output_route &) { return false; }
+
+bool same_route_end(const output_route &a, const output_route &b)
+{
+    bool first_exists = query_file_kind(a.path.c_str()) != file_kind::missing;
+    bool second_exists = query_file_kind(b.path.c_str()) != file_kind::missing;
+    if (first_exists || second_exists)
+        return first_exists && second_exists && same_existing_file(a.path.c_str(), b.path.c_str());
+    std::size_t first_prefix = directory_prefix_length(a.path), second_prefix = directory_prefix_length(b.path);
+    auto directory = [](const std::string &path, std::size_t prefix) {
+        return prefix == 0 ? std::string(".") : path.substr(0, prefix);
+    };
+    return a.path.substr(first_prefix) == b.path.substr(second_prefix) &&
+           same_existing_file(directory(a.path, first_prefix).c_str(), directory(b.path, second_prefix).c_str());
 }
 
 std::unique_ptr<open_output> open_straight_through(const output_route &route)
