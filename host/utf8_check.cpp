@@ -36,9 +36,14 @@ bool well_formed(const unsigned char *p, const unsigned char *end, bool &three_b
 {
     three_byte = false;
     while (p < end) {
-        // Runs of ASCII, eight bytes at a time.
-        std::uint64_t word;
-        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) {
+        // Runs of ASCII, 32 bytes at a time, then eight.
+        std::uint64_t words[4];
+        if (end - p >= 32 && (std::memcpy(words, p, 32),
+                              ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) == 0)) {
+            p += 32;
+            continue;
+        }
+        if (end - p >= 8 && (std::memcpy(words, p, 8), (words[0] & 0x8080808080808080u) == 0)) {
             p += 8;
             continue;
         }

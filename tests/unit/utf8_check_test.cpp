@@ -53,6 +53,11 @@ TEST(Utf8Check, TellsUtf8FromShiftJis)
         {"1234567\xE6\x97\xA5", v::utf8},
         {"1234567\xE6\x97", v::shift_jis},
         {"\xEF\xBB\xBF" "12345678\x82\xA0" "12345678", v::other_after_mark},
+        {std::string(32, 'a') + "\xE6\x97\xA5", v::utf8},  // around the 32-byte steps
+        {std::string(31, 'a') + "\xE6\x97\xA5" + std::string(40, 'b'), v::utf8},
+        {std::string(33, 'a') + "\xE6\x97\xA5" + std::string(31, 'b') + "\x82\xA0", v::shift_jis},
+        {std::string(64, 'a') + "\xE6\x97", v::shift_jis},
+        {"\xEF\xBB\xBF" + std::string(29, 'a') + "\x82\xA0", v::other_after_mark},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(shown(c.bytes));
