@@ -1,14 +1,26 @@
 // What the POSIX files of the platform layer share: paths as the file
-// system takes them, and writes that raise no signal.
+// system takes them, the status of a file to replace, and writes that raise
+// no signal.
 #pragma once
 
 #include <csignal>
 #include <cstddef>
 #include <string>
+#include <sys/stat.h>
+
+#include "platform/platform.h"
 
 // The path with each backslash character (not the second byte of a code
 // page 932 character) made a '/'.
 std::string native_path(const char *path);
+
+// The directory part of a path ("." for a bare name, "/" for the root's entries).
+std::string directory_of(const std::string &path);
+
+// The status of the regular file an output path leads to, kept for its replacement.
+struct output_route::found_file {
+    struct stat status;
+};
 
 // SIGPIPE (a closed pipe or socket) and SIGXFSZ (the file-size limit) end a
 // process by default, and a failed write raises them. While sjpp writes,
