@@ -32,17 +32,19 @@ void watch_job_files(job_file_watcher *watcher);
 // character becomes '/'). From the platform layer.
 std::string file_system_path(const char *path);
 
-// The length of the drive prefix that begins path (Windows: "C:"), or 0.
-// From the platform layer.
-std::size_t drive_prefix_length(std::string_view path);
-
 // Writes bytes to path as a run writes its output file: a regular or a new
 // file is replaced whole, a device is written straight through, and nothing
 // is left behind when it fails. False when it cannot be written.
 bool write_whole_file(const char *path, std::string_view bytes);
 
-// Output paths, followed as a run follows its -o path (symbolic links one by
-// one, a step under /proc ending the walk).
+// ---- For the command's checks of dependency-file paths and names ----
+
+// The length of the drive prefix that begins path (Windows: "C:"), or 0.
+// From the platform layer.
+std::size_t drive_prefix_length(std::string_view path);
+
+// Output paths below are followed as a run follows its -o path (symbolic
+// links one by one, a step under /proc ending the walk).
 
 // Whether a file written at path would reach a device: a step on the way
 // lies under /proc, the end is a device, FIFO or socket, or the directory
