@@ -428,4 +428,67 @@ TEST(OutputFile, KeepsOwnerGroupAndSetIdBitsOnlyWhereAllowed)
     platform_unnamed_output_files = true;
 }
 
+// Where an output path leads: the way it is written and the entry at the end
+// of its links, whether a step lay under /proc, whether the end's directory
+// resolves into /dev; and when two paths end in one file.
+TEST(OutputRoute, FollowsLinksToTheEndAndTellsDevicesApart)
+{
+    using way = output_route::way;
+    scratch_tree dir;
+    dir.write("file", "x");
+    dir.make_dir("sub");
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("file", dir.file("to_file").c_str()), 0);
+    ASSERT_EQ(::symlink("../missing", dir.file("sub/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("/proc/self/fd/1", dir.file("to_stdout").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", dir.file("loop").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/pts", dir.file("pts").c_str()), 0);
+    struct {
+        std::string path;
+        way how;
+        std::string end;
+        bool under_proc, device_directory;
+    } cases[] = {
+        {dir.file("file"), way::replace, dir.file("file"), false, false},
+        {dir.file("to_file"), way::replace, dir.file("file"), false, false},
+        {dir.file("missing"), way::create, dir.file("missing"), false, false},
+        {dir.file("sub/dangling"), way::create, dir.file("sub/../missing"), false, false},
+        {dir.file("fifo"), way::write_through, dir.file("fifo"), false, false},
+        {dir.file("sub"), way::refuse, dir.file("sub"), false, false},
+        {dir.file("loop"), way::refuse, dir.file("loop"), false, false},
+        {dir.file("to_stdout"), way::append, "/proc/self/fd/1", true, false},
+        {"/dev/fd/1", way::append, "/dev/fd/1", true, false},
+        {"/proc/sjpp-missing", way::refuse, "/proc/sjpp-missing", true, false},
+        {"//dev/null", way::write_through, "//dev/null", false, true},
+        {dir.file("pts/sjpp-missing"), way::create, dir.file("pts/sjpp-missing"), false, true},
+        {"", way::refuse, "", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        output_route route = follow_output_path(c.path.c_str());
+        EXPECT_EQ(static_cast<int>(route.how), static_cast<int>(c.how));
+        EXPECT_EQ(route.path, c.end);
+        EXPECT_EQ(route.under_proc, c.under_proc);
+        EXPECT_EQ(ends_in_device_directory(route), c.device_directory);
+        EXPECT_EQ(route.found != nullptr, c.how == way::replace);
+    }
+
+    struct {
+        std::string a, b;
+        bool same;
+    } pairs[] = {
+        {dir.file("file"), dir.file("to_file"), true},
+        {dir.file("file"), dir.file("sub/../file"), true},
+        {dir.file("missing"), dir.file("sub/dangling"), true},     // one name in one directory
+        {dir.file("missing"), dir.file("./missing"), true},
+        {dir.file("missing"), dir.file("sub/missing"), false},
+        {dir.file("missing"), dir.file("file"), false},
+        {dir.file("nodir/x"), dir.file("nodir/x"), false},         // no directory to compare
+    };
+    for (const auto &p : pairs) {
+        SCOPED_TRACE(p.a + " and " + p.b);
+        EXPECT_EQ(same_route_end(follow_output_path(p.a.c_str()), follow_output_path(p.b.c_str())), p.same);
+    }
+}
+
 }  // namespace
