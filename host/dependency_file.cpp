@@ -4,34 +4,12 @@
 #include <optional>
 #include <string_view>
 
+#include "dependency_names.h"
 #include "usage.h"
 
 namespace {
 
 bool begins_with(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
-
-// A name as make and ninja read it back: a blank as "\ ", '#' as "\#", '$'
-// as "$$". None for a name they would read back wrong: one holding a tab,
-// CR or line feed, or a backslash byte (a Shift_JIS trail byte 0x5C among
-// them) before a blank, before '#' or at its end.
-std::optional<std::string> make_word(std::string_view name)
-{
-    std::string word;
-    word.reserve(name.size());
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c == '\t' || c == '\r' || c == '\n')
-            return std::nullopt;
-        if (c == '\\' && (i + 1 == name.size() || name[i + 1] == ' ' || name[i + 1] == '#'))
-            return std::nullopt;
-        if (c == ' ' || c == '#')
-            word += '\\';
-        else if (c == '$')
-            word += '$';
-        word += c;
-    }
-    return word;
-}
 
 }  // namespace
 
@@ -86,12 +64,12 @@ std::string dependency_refusal(const dependency_options &options)
         return "sjpp: " + md + " needs -oPATH or -MFFILE to name the dependency file\n";
     if (!options.mf) {
         std::string output = path_on_file_system(options.output);
-        if (begins_with(output, "/dev/") || begins_with(output, "/proc/"))
+        if (begins_with(output, "/dev/") || begins_with(output, "/proc/") || output_path_reaches_device(options.output))
             return "sjpp: " + md + " needs -o to name a file, not a device: give -MFFILE\n";
     }
     std::string path = options.path();
     auto same = [&](const char *other) {
-        return path_on_file_system(path.c_str()) == path_on_file_system(other) || is_same_existing_file(path.c_str(), other);
+        return path_on_file_system(path.c_str()) == path_on_file_system(other) || output_paths_meet(path.c_str(), other);
     };
     if (options.output && same(options.output))
         return "sjpp: the dependency file " + path + " is the output file\n";

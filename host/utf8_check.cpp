@@ -30,21 +30,20 @@ std::size_t sequence_length(const unsigned char *p, const unsigned char *end)
     return 0;
 }
 
-}  // namespace
-
-bool looks_like_utf8(const char *bytes, std::size_t size)
+// Whether the bytes from p to end at and above 0x80 form only well-formed
+// UTF-8 sequences; three_byte tells whether one of them has three bytes.
+bool well_formed(const unsigned char *p, const unsigned char *end, bool &three_byte)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
-    const auto *end = p + size;
-    if (const void *zero = std::memchr(p, 0, size))
-        end = static_cast<const unsigned char *>(zero);
-    if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
-        return true;
-    bool three_byte = false;
+    three_byte = false;
     while (p < end) {
-        // Runs of ASCII, eight bytes at a time.
-        std::uint64_t word;
-        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) {
+        // Runs of ASCII, 32 bytes at a time, then eight.
+        std::uint64_t words[4];
+        if (end - p >= 32 && (std::memcpy(words, p, 32),
+                              ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) == 0)) {
+            p += 32;
+            continue;
+        }
+        if (end - p >= 8 && (std::memcpy(words, p, 8), (words[0] & 0x8080808080808080u) == 0)) {
             p += 8;
             continue;
         }
@@ -58,20 +57,53 @@ bool looks_like_utf8(const char *bytes, std::size_t size)
         three_byte = three_byte || length == 3;
         p += length;
     }
-    return three_byte;
+    return true;
+}
+
+}  // namespace
+
+utf8_verdict judge_utf8(const char *bytes, std::size_t size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    const auto *end = p + size;
+    if (const void *zero = std::memchr(p, 0, size))
+        end = static_cast<const unsigned char *>(zero);
+    bool three_byte = false;
+    if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return well_formed(p + 3, end, three_byte) ? utf8_verdict::utf8_after_mark : utf8_verdict::other_after_mark;
+    return well_formed(p, end, three_byte) && three_byte ? utf8_verdict::utf8 : utf8_verdict::shift_jis;
 }
 
 void utf8_files::file_read(const job_file &file)
 {
-    if (file.left_out || !looks_like_utf8(file.bytes, file.size))
+    if (file.left_out)
         return;
-    if (seen.insert(path_on_file_system(file.path)).second)
-        found.emplace_back(file.path);
+    utf8_verdict verdict = judge_utf8(file.bytes, file.size);
+    if (verdict != utf8_verdict::shift_jis && seen.insert(path_on_file_system(file.path)).second)
+        found.emplace_back(file.path, verdict);
 }
 
 void utf8_files::warn() const
 {
-    for (const std::string &path : found)
-        write_error_text({"sjpp: warning: ", path.c_str(),
-                          " looks like UTF-8; sjpp reads Shift_JIS (convert it: iconv -f UTF-8 -t CP932)\n"});
+    for (const auto &[path, verdict] : found) {
+        const char *name = path.c_str();
+        switch (verdict) {
+        case utf8_verdict::utf8:
+            write_error_text({"sjpp: warning: ", name,
+                              " looks like UTF-8; sjpp reads Shift_JIS (convert it: iconv -f UTF-8 -t CP932)\n"});
+            break;
+        case utf8_verdict::utf8_after_mark:
+            write_error_text({"sjpp: warning: ", name,
+                              " is UTF-8 with a byte order mark; sjpp reads Shift_JIS (convert it: tail -c +4 ", name,
+                              " | iconv -f UTF-8 -t CP932)\n"});
+            break;
+        case utf8_verdict::other_after_mark:
+            write_error_text({"sjpp: warning: ", name,
+                              " begins with a UTF-8 byte order mark, which sjpp copies as text (remove it: tail -c +4 ",
+                              name, ")\n"});
+            break;
+        case utf8_verdict::shift_jis:
+            break;
+        }
+    }
 }

@@ -97,8 +97,20 @@ void write_error_text(std::initializer_list<const char *> parts);
 // character becomes '/'; on Windows as given).
 std::string path_on_file_system(const char *path);
 
-// Whether both paths name one existing file (one file reached by two names).
-bool is_same_existing_file(const char *a, const char *b);
+// The length of the drive prefix that begins path (Windows: "C:"), or 0.
+std::size_t path_drive_prefix_length(std::string_view path);
+
+// Output paths below are followed as a run follows its -o path (symbolic
+// links one by one, a step under /proc ending the walk).
+
+// Whether a file written at path would reach a device: a step on the way
+// lies under /proc, the end is a device, FIFO or socket, or the directory
+// the end lies in, resolved, is /dev or lies under it.
+bool output_path_reaches_device(const char *path);
+
+// Whether the two paths end in one file: the same existing file, or, where
+// neither end exists yet, the same name in the same directory.
+bool output_paths_meet(const char *a, const char *b);
 
 // Writes bytes to path as a run writes its output file: a regular or a new
 // file is replaced whole, a device is written straight through, and nothing

@@ -22,7 +22,7 @@ void write_error_text(std::initializer_list<const char *> parts)
 
 std::string path_on_file_system(const char *path) { return file_system_path(path); }
 
-bool is_same_existing_file(const char *a, const char *b) { return same_existing_file(a, b); }
+std::size_t path_drive_prefix_length(std::string_view path) { return drive_prefix_length(path); }
 
 bool write_whole_file(const char *path, std::string_view bytes)
 {
@@ -34,4 +34,15 @@ bool write_whole_file(const char *path, std::string_view bytes)
         return false;
     }
     return file.commit();
+}
+
+bool output_path_reaches_device(const char *path)
+{
+    output_route route = follow_output_path(path);
+    return route.under_proc || route.how == output_route::way::write_through || ends_in_device_directory(route);
+}
+
+bool output_paths_meet(const char *a, const char *b)
+{
+    return same_route_end(follow_output_path(a), follow_output_path(b));
 }

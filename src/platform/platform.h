@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 enum class file_kind { missing, regular, directory, other };
 
@@ -17,6 +18,9 @@ file_kind query_file_kind(const char *path);
 // A path as it is handed to the file system (on POSIX each backslash
 // character becomes '/'; on Windows it goes as given).
 std::string file_system_path(const char *path);
+
+// The length of the drive prefix that begins path (Windows: "C:"), or 0.
+std::size_t drive_prefix_length(std::string_view path);
 
 // Whether both paths name one existing entry (the same file reached by two names).
 bool same_existing_file(const char *a, const char *b);
@@ -40,6 +44,38 @@ struct file_text {
 bool read_text_file(const char *path, file_text &text);
 
 enum class write_status { ok, cannot_open, cannot_write };
+
+// What an output path comes to, followed as output_file follows it. On
+// POSIX a symbolic link stays a link: its links are followed one by one (a
+// relative one from the link's own directory) up to the entry at the end.
+struct output_route {
+    enum class way {
+        replace,        // a regular file, replaced by a new file beside it
+        create,         // a missing file, created in its directory
+        write_through,  // a device, FIFO or socket, opened and truncated
+        append,         // under /proc (a standard stream through /proc/self/fd):
+                        // opened for appending, so one redirected with >>
+                        // keeps what it had
+        refuse,         // a directory, an empty path, a loop, too many links
+    } how = way::refuse;
+    std::string path;  // the end of the links, or the first step under /proc
+    bool under_proc = false;  // a step on the way lies under /proc
+    struct found_file;                        // the platform's status of a file to replace
+    std::shared_ptr<const found_file> found;  // set for replace, where the platform keeps one
+};
+
+output_route follow_output_path(const char *path);
+
+// Whether the directory the route ends in, resolved, is /dev or lies under
+// it (never on Windows).
+bool ends_in_device_directory(const output_route &route);
+
+// Whether two routes end in one entry: the same existing file, or, where
+// neither end exists yet, the same name in the same directory (the
+// directories compared as existing files).
+bool same_route_end(const output_route &a, const output_route &b);
+
+struct open_output;  // the platform's open output file
 
 // The output file named with -o, written in pieces, each byte as given (the
 // caller has made the line ends CR LF). A regular or missing target gets a
@@ -76,8 +112,7 @@ public:
 private:
     open_result open_path(const char *path, bool devices);
 
-    struct state;
-    std::unique_ptr<state> open_file;  // null while nothing is open
+    std::unique_ptr<open_output> open_file;  // null while nothing is open
 };
 
 // Whether a replacement may be written as an unnamed file that gets its name

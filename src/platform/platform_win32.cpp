@@ -1,7 +1,7 @@
 // Windows: the C runtime's own text mode reads text files and writes standard
 // error; the output comes with its CR LF already made and is written as
 // given. Paths go to the runtime as given, in the process's ANSI code page.
-#include "platform/platform.h"
+#include "platform/output_file_platform.h"
 
 #include "byte_class.h"
 
@@ -132,6 +132,12 @@ file_kind query_file_kind(const char *path)
 
 std::string file_system_path(const char *path) { return path; }
 
+std::size_t drive_prefix_length(std::string_view path)
+{
+    bool letter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return letter && path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+
 bool same_existing_file(const char *a, const char *b)
 {
     // A file's volume and index tell it apart, whatever name reached it.
@@ -197,73 +203,92 @@ bool read_text_file(const char *path, file_text &text)
     return true;
 }
 
+namespace {
+
 // The open output: the new file beside the target (temporary names it), or a
 // device written straight through.
-struct output_file::state {
-    std::FILE *stream = nullptr;
-    std::string target, temporary;
-
-    ~state()
+class stream_output : public open_output {
+public:
+    ~stream_output() override
     {
         if (stream)
             std::fclose(stream);
         if (!temporary.empty())
             std::remove(temporary.c_str());
     }
+    bool write(const char *data, std::size_t size) override { return write_stream(stream, data, size); }
+    bool commit() override
+    {
+        std::FILE *closing = stream;
+        stream = nullptr;
+        if (std::fclose(closing) != 0)
+            return false;
+        if (temporary.empty())
+            return true;  // a device
+        if (::MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0)
+            return false;
+        temporary.clear();
+        return true;
+    }
+
+    std::FILE *stream = nullptr;
+    std::string target, temporary;
 };
 
-output_file::output_file() = default;
-output_file::~output_file() = default;
+}  // namespace
 
-output_file::open_result output_file::open_path(const char *path, bool devices)
+output_route follow_output_path(const char *path)
 {
-    using result = open_result;
-    open_file.reset();
-    std::string target(path);
-    if (target.empty() || ends_in_separator(target))
-        return result::cannot_open;
+    using way = output_route::way;
+    output_route route;
+    route.path = path;
+    if (route.path.empty() || ends_in_separator(route.path))
+        return route;
     file_kind kind = query_file_kind(path);
     if (kind == file_kind::directory)
-        return result::cannot_open;
-    bool device = kind == file_kind::other || (kind == file_kind::missing && is_device(path));
-    if (device && !devices)
-        return result::not_a_file;
-    auto opening = std::make_unique<state>();
-    opening->target = target;
-    opening->stream = device ? std::fopen(path, "wb") : create_temporary(target, opening->temporary);
-    if (!opening->stream)
-        return result::cannot_open;
-    open_file = std::move(opening);
-    return result::opened;
+        return route;
+    if (kind == file_kind::other || (kind == file_kind::missing && is_device(path)))
+        route.how = way::write_through;
+    else
+        route.how = kind == file_kind::regular ? way::replace : way::create;
+    return route;
 }
 
-output_file::open_result output_file::open_replacement(const char *path) { return open_path(path, false); }
+bool ends_in_device_directory(const output_route &) { return false; }
 
-output_file::open_result output_file::open(const char *path) { return open_path(path, true); }
-
-bool output_file::write(const char *data, std::size_t size)
+bool same_route_end(const output_route &a, const output_route &b)
 {
-    return open_file && write_stream(open_file->stream, data, size);
+    bool first_exists = query_file_kind(a.path.c_str()) != file_kind::missing;
+    bool second_exists = query_file_kind(b.path.c_str()) != file_kind::missing;
+    if (first_exists || second_exists)
+        return first_exists && second_exists && same_existing_file(a.path.c_str(), b.path.c_str());
+    std::size_t first_prefix = directory_prefix_length(a.path), second_prefix = directory_prefix_length(b.path);
+    auto directory = [](const std::string &path, std::size_t prefix) {
+        return prefix == 0 ? std::string(".") : path.substr(0, prefix);
+    };
+    return a.path.substr(first_prefix) == b.path.substr(second_prefix) &&
+           same_existing_file(directory(a.path, first_prefix).c_str(), directory(b.path, second_prefix).c_str());
 }
 
-bool output_file::commit()
+std::unique_ptr<open_output> open_straight_through(const output_route &route)
 {
-    std::unique_ptr<state> closing = std::move(open_file);
-    if (!closing)
-        return false;
-    std::FILE *stream = closing->stream;
-    closing->stream = nullptr;
-    if (std::fclose(stream) != 0)
-        return false;
-    if (closing->temporary.empty())
-        return true;  // a device
-    if (::MoveFileExA(closing->temporary.c_str(), closing->target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0)
-        return false;
-    closing->temporary.clear();
-    return true;
+    auto output = std::make_unique<stream_output>();
+    output->target = route.path;
+    output->stream = std::fopen(route.path.c_str(), "wb");
+    if (!output->stream)
+        return nullptr;
+    return output;
 }
 
-void output_file::discard() { open_file.reset(); }
+std::unique_ptr<open_output> create_replacement(const output_route &route)
+{
+    auto output = std::make_unique<stream_output>();
+    output->target = route.path;
+    output->stream = create_temporary(route.path, output->temporary);
+    if (!output->stream)
+        return nullptr;
+    return output;
+}
 
 bool write_stdout(const char *data, std::size_t size) { return write_standard(stdout, data, size, _O_BINARY); }
 

@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <dirent.h>
 #include <vector>
+#include <grp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "driver/command_support.h"
 #include "platform/platform.h"
 #include "support.h"
 
@@ -347,6 +351,144 @@ TEST(OutputFile, ReplacesTheFileALinkLeadsTo)
         EXPECT_EQ(entries(dir.file("files")), std::vector<std::string>{"target"});
     }
     platform_unnamed_output_files = true;
+}
+
+// Runs write as the user and group nobody (65534) in a child process; its
+// exit status: 0 when write returned true.
+int as_nobody(const std::function<bool()> &write)
+{
+    pid_t child = ::fork();
+    if (child == 0) {
+        bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+                       ::setresuid(65534, 65534, 65534) == 0;
+        ::_exit(!dropped ? 2 : write() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A replaced file keeps its owner and group where the process may set them,
+// and its set-user-ID, set-group-ID and sticky bits only when it kept both:
+// a run as root keeps a file of nobody's as nobody's, set-ID bits and all,
+// and a run as nobody over root's set-ID file leaves a plain file of its
+// own. The bits are set after the last write, which would clear them. The
+// dependency file is written by the same rules.
+TEST(OutputFile, KeepsOwnerGroupAndSetIdBitsOnlyWhereAllowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to own files as others and to run as nobody";
+    const unsigned nobody = 65534;
+    struct {
+        const char *row;
+        bool by_nobody;          // the run is nobody's, else root's
+        unsigned owner, group, mode;
+        unsigned new_owner, new_group, new_mode;
+    } cases[] = {
+        {"root over nobody's file", false, nobody, nobody, 0644, nobody, nobody, 0644},
+        {"root over nobody's set-ID file", false, nobody, nobody, 06755, nobody, nobody, 06755},
+        {"root over its own set-user-ID file", false, 0, 0, 04755, 0, 0, 04755},
+        {"root over its own sticky file", false, 0, 0, 01755, 0, 0, 01755},
+        {"nobody over its own set-ID file", true, nobody, nobody, 06755, nobody, nobody, 06755},
+        {"nobody over root's set-ID file", true, 0, 0, 06755, nobody, nobody, 0755},
+        {"nobody over a file of root's in its group", true, 0, nobody, 02775, nobody, nobody, 0775},
+    };
+    for (bool dependency_file : {false, true})
+        for (bool unnamed : {true, false})
+            for (const auto &c : cases) {
+                SCOPED_TRACE(std::string(c.row) + (dependency_file ? ", dependency file" : ", output file") +
+                             (unnamed ? ", unnamed new file" : ", named new file"));
+                platform_unnamed_output_files = unnamed;
+                scratch_tree dir;
+                ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+                std::string target = dir.file("out");
+                dir.write("out", "old");
+                ASSERT_EQ(::chown(target.c_str(), c.owner, c.group), 0);
+                ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+                auto write = [&] {
+                    if (dependency_file)
+                        return write_whole_file(target.c_str(), "new");
+                    output_file file;
+                    return file.open_replacement(target.c_str()) == output_file::open_result::opened &&
+                           file.write("new", 3) && file.commit();
+                };
+                if (c.by_nobody)
+                    ASSERT_EQ(as_nobody(write), 0);
+                else
+                    ASSERT_TRUE(write());
+                EXPECT_EQ(dir.read("out"), "new");
+                struct stat st;
+                ASSERT_EQ(::stat(target.c_str(), &st), 0);
+                EXPECT_EQ(st.st_uid, c.new_owner);
+                EXPECT_EQ(st.st_gid, c.new_group);
+                EXPECT_EQ(st.st_mode & 07777, c.new_mode) << std::oct << (st.st_mode & 07777);
+                EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out"});
+            }
+    platform_unnamed_output_files = true;
+}
+
+// Where an output path leads: the way it is written and the entry at the end
+// of its links, whether a step lay under /proc, whether the end's directory
+// resolves into /dev; and when two paths end in one file.
+TEST(OutputRoute, FollowsLinksToTheEndAndTellsDevicesApart)
+{
+    using way = output_route::way;
+    scratch_tree dir;
+    dir.write("file", "x");
+    dir.make_dir("sub");
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("file", dir.file("to_file").c_str()), 0);
+    ASSERT_EQ(::symlink("../missing", dir.file("sub/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("/proc/self/fd/1", dir.file("to_stdout").c_str()), 0);
+    ASSERT_EQ(::symlink("loop", dir.file("loop").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/pts", dir.file("pts").c_str()), 0);
+    struct {
+        std::string path;
+        way how;
+        std::string end;
+        bool under_proc, device_directory;
+    } cases[] = {
+        {dir.file("file"), way::replace, dir.file("file"), false, false},
+        {dir.file("to_file"), way::replace, dir.file("file"), false, false},
+        {dir.file("missing"), way::create, dir.file("missing"), false, false},
+        {dir.file("sub/dangling"), way::create, dir.file("sub/../missing"), false, false},
+        {dir.file("fifo"), way::write_through, dir.file("fifo"), false, false},
+        {dir.file("sub"), way::refuse, dir.file("sub"), false, false},
+        {dir.file("loop"), way::refuse, dir.file("loop"), false, false},
+        {dir.file("to_stdout"), way::append, "/proc/self/fd/1", true, false},
+        {"/dev/fd/1", way::append, "/dev/fd/1", true, false},
+        {"/proc/sjpp-missing", way::refuse, "/proc/sjpp-missing", true, false},
+        {"//dev/null", way::write_through, "//dev/null", false, true},
+        {dir.file("pts/sjpp-missing"), way::create, dir.file("pts/sjpp-missing"), false, true},
+        {"", way::refuse, "", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        output_route route = follow_output_path(c.path.c_str());
+        EXPECT_EQ(static_cast<int>(route.how), static_cast<int>(c.how));
+        EXPECT_EQ(route.path, c.end);
+        EXPECT_EQ(route.under_proc, c.under_proc);
+        EXPECT_EQ(ends_in_device_directory(route), c.device_directory);
+        EXPECT_EQ(route.found != nullptr, c.how == way::replace);
+    }
+
+    struct {
+        std::string a, b;
+        bool same;
+    } pairs[] = {
+        {dir.file("file"), dir.file("to_file"), true},
+        {dir.file("file"), dir.file("sub/../file"), true},
+        {dir.file("missing"), dir.file("sub/dangling"), true},     // one name in one directory
+        {dir.file("missing"), dir.file("./missing"), true},
+        {dir.file("missing"), dir.file("sub/missing"), false},
+        {dir.file("missing"), dir.file("file"), false},
+        {dir.file("nodir/x"), dir.file("nodir/x"), false},         // no directory to compare
+    };
+    for (const auto &p : pairs) {
+        SCOPED_TRACE(p.a + " and " + p.b);
+        EXPECT_EQ(same_route_end(follow_output_path(p.a.c_str()), follow_output_path(p.b.c_str())), p.same);
+    }
 }
 
 }  // namespace
