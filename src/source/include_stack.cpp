@@ -65,6 +65,23 @@ void push_include_text(const char *text)
     include_stack.push_back(std::move(spare_text_frame));
 }
 
+namespace {
+
+// Removes the used-up top frame: the line counter below comes back, and a
+// file frame writes the marker where the frame below continues.
+void remove_used_up_frame()
+{
+    current_line = include_stack.back()->saved_line;
+    bool was_file = include_stack.back()->is_file;
+    if (!was_file)
+        spare_text_frame = std::move(include_stack.back());
+    include_stack.pop_back();
+    if (!include_stack.empty() && was_file)
+        emit_text(line_marker(current_line + 1, include_stack.back()->file_name));
+}
+
+}  // namespace
+
 std::size_t read_source(char *destination, std::size_t count)
 {
     count = std::min(count, source_read_limit);
@@ -72,15 +89,27 @@ std::size_t read_source(char *destination, std::size_t count)
         std::size_t n = include_stack.back()->source->read(destination, count);
         if (n > 0)
             return n;
-        current_line = include_stack.back()->saved_line;
-        bool was_file = include_stack.back()->is_file;
-        if (!was_file)
-            spare_text_frame = std::move(include_stack.back());
-        include_stack.pop_back();
-        if (!include_stack.empty() && was_file)
-            emit_text(line_marker(current_line + 1, include_stack.back()->file_name));
+        remove_used_up_frame();
     }
     return 0;
+}
+
+std::string_view read_source_window(std::size_t most)
+{
+    most = std::min(most, source_read_limit);
+    while (!include_stack.empty()) {
+        std::string_view window = include_stack.back()->source->next_window(most);
+        if (!window.empty())
+            return window;
+        remove_used_up_frame();
+    }
+    return {};
+}
+
+void give_back_to_source(std::string_view rest)
+{
+    if (!include_stack.empty())
+        include_stack.back()->source->give_back(rest);
 }
 
 std::size_t read_source_run(char *destination, std::size_t count, stop_bytes stops)
