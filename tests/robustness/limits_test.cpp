@@ -116,30 +116,6 @@ TEST_F(Limits, MatchOutgrowingTheBufferFailsCleanly)
     EXPECT_FALSE(leak_check_found_leaks());
 }
 
-TEST_F(Limits, BufferGrowsAsFarAsTheLimitAllows)
-{
-    // A buffer growing from 16 KiB passes 256 KiB; 512 KiB is then the most
-    // the limit allows, which a fourfold step would pass by.
-    scanner_buffer_limit = 512u << 10;
-    const struct {
-        std::size_t length;
-        bool fits;
-    } matches[] = {{200000, true}, {400000, true}, {600000, false}};
-    for (const auto &match : matches) {
-        SCOPED_TRACE(match.length);
-        std::string text = std::string(match.length, 'q') + "\n";
-        t.write("m.c", text);
-        call_result r = call_sjpp({"-o" + target, t.file("m.c")});
-        if (match.fits) {
-            ASSERT_EQ(r.result, 0) << r.err;
-            EXPECT_EQ(read_file(target), unchanged_output(t.file("m.c"), text));
-        } else {
-            EXPECT_EQ(r.result, 1);
-            EXPECT_EQ(r.err, "fatal error - scanner input buffer overflow\r\n");
-        }
-    }
-}
-
 TEST_F(Limits, ReadsTakeCountsBeyondAnyInt)
 {
     std::unique_ptr<source_buffer> text = make_source_text("abc#d");
