@@ -24,6 +24,7 @@
 #include "scanner/scanner.h"
 #include "scanner/scanner_actions.h"
 #include "source/byte_runs.h"
+#include "source/byte_vectors.h"
 #include "source/include_stack.h"
 #include "source/output_text.h"
 
@@ -174,10 +175,8 @@ bool spells(Source &in, const char (&word)[9])
 template <class Source>
 decision identifier(Source &in)
 {
-    std::size_t k = 1;
-    int c;
-    while ((c = in.at(k)) >= 0 && is_ident_part(static_cast<unsigned char>(c)))
-        ++k;
+    std::size_t k = in.ident_end(1);
+    int c = in.at(k);
     if (c == ran_out)
         return {action::undecided, 0, 0};
     action act = action::identifier;
@@ -273,6 +272,23 @@ struct in_place {
     const unsigned char *text;
     std::size_t size;
     int at(std::size_t k) const { return k < size ? text[k] : ran_out; }
+    // The first place from k on that holds no identifier byte, or size.
+    std::size_t ident_end(std::size_t k) const
+    {
+        using namespace byte_vectors;
+        for (; size - k >= vector_bytes; k += vector_bytes) {
+            byte_vector v = load_vector(text + k);
+            byte_vector letter = (byte_vector)((v | 0x20) - 'a') < 26, digit = (byte_vector)(v - '0') < 10;
+            signed_vector part = ((signed_vector)v < 0) | (signed_vector)letter | (signed_vector)digit |
+                                 (signed_vector)(v == '_');
+            std::size_t lane = first_set_lane(~part);
+            if (lane < vector_bytes)
+                return k + lane;
+        }
+        while (k < size && is_ident_part(text[k]))
+            ++k;
+        return k;
+    }
 };
 
 [[noreturn]] void buffer_overflow() { throw scanner_failure{"fatal error - scanner input buffer overflow"}; }
@@ -310,6 +326,13 @@ private:
                 if (!scanner.take(start))
                     return end_of_text;
             return static_cast<unsigned char>(scanner.carry[start + k]);
+        }
+        std::size_t ident_end(std::size_t k)
+        {
+            int c;
+            while ((c = at(k)) >= 0 && is_ident_part(static_cast<unsigned char>(c)))
+                ++k;
+            return k;
         }
     };
 
