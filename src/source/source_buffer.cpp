@@ -138,7 +138,7 @@ std::string_view source_buffer::next_file_window(std::size_t most)
     }
     if (!window) {
         window_size = std::min(window_capacity, 2 * left + max_internal_char);
-        window = std::make_unique<char[]>(window_size);
+        window.reset(new char[window_size]);  // left uncleared: only what a read wrote is read
     }
     return std::string_view(window.get(), read_file(window.get(), std::min(most, window_size), {}));
 }
