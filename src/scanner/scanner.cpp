@@ -1,6 +1,6 @@
-// The scanner's switches. They live outside the generated scanner, so that
-// either generation of scanner.l (full tables, or the tests' interactive
-// reference) can be linked beside the rest of the objects.
+// The scanner's switches. They live outside either scanner, so that the one
+// written as code and the tests' flex reference generated from scanner.l can
+// each be linked beside the rest of the objects.
 #include "scanner/scanner.h"
 
 bool scanner_single_byte_input = false;

@@ -6,10 +6,11 @@ byte for byte.
     compare_scanners.py --command SJPP --reference REF [--single-byte ONE]
         [--trees N] [--seed S] [--only I] [--keep DIR] [--jobs J]
 
-SJPP is the command; REF the same objects with the reference scanner (flex's
-interactive tables, which read no byte past a decided match). ONE, if given,
-is the command reading one byte at a time; it runs on every fourth tree
-that holds no long token.
+SJPP is the command; REF the same objects with the reference scanner
+(scanner.l in flex's interactive tables, which read no byte past a decided
+match) in place of the one written as code. ONE, if given, is the reference
+reading one byte at a time; it runs on every fourth tree that holds no long
+token.
 Each tree is made from the seed and its number alone, so --only I with the
 same seed makes tree I again, and --keep DIR writes it there to look at
 (DIR/tree-I, with args.txt). The trees hold nested includes (quoted, and

@@ -243,7 +243,7 @@ TEST_F(CopyRuns, SkippedRunsLeaveOnlyTheirLines)
 }
 
 // Long random text in each start condition, with plain runs of every length,
-// crosses the ends of flex's buffer at places no test chose.
+// crosses the ends of the scanner's windows at places no test chose.
 TEST_F(CopyRuns, LongTextGivesTheSameBytesAsSingleBytes)
 {
     const std::vector<std::string> pieces = {"\n", "N", "__LINE__", "*/", "\"\"\"\n", "\"", "'", "\\", "/", "*"};
