@@ -1,7 +1,7 @@
 #include "directives/define_directive.h"
 
-#include <algorithm>
-#include <vector>
+#include <deque>
+#include <unordered_set>
 
 #include "directives/split.h"
 #include "source/diagnostics.h"
@@ -9,25 +9,36 @@
 
 namespace {
 
-// Names given with -U, in order: #define leaves them alone.
-std::vector<std::string> undef_names;
+// Names given with -U: #define leaves them alone. Only membership counts,
+// so a set finds a name without walking them all; the set holds views of
+// the names kept in the deque, whose elements never move.
+std::deque<std::string> undef_name_store;
+std::unordered_set<std::string_view> undef_names;
 
-bool is_barred(std::string_view name)
-{
-    return std::find(undef_names.begin(), undef_names.end(), name) != undef_names.end();
-}
+bool is_barred(std::string_view name) { return !undef_names.empty() && undef_names.count(name) != 0; }
 
 }  // namespace
 
 void bar_macro_name(std::string_view name)
 {
-    if (!is_barred(name))
-        undef_names.emplace_back(name);
+    if (is_barred(name))
+        return;
+    undef_name_store.emplace_back(name);
+    try {
+        undef_names.insert(undef_name_store.back());
+    } catch (...) {
+        undef_name_store.pop_back();
+        throw;
+    }
 }
 
 std::size_t barred_name_count() { return undef_names.size(); }
 
-void undef_names_reset() { undef_names.clear(); }
+void undef_names_reset()
+{
+    undef_names = {};
+    undef_name_store = {};
+}
 
 int directive_define(const std::string &text)
 {
