@@ -19,6 +19,34 @@ bool is_barred(std::string_view name) { return !undef_names.empty() && undef_nam
 
 }  // namespace
 
+std::string join_words(const token_list &words, std::size_t from)
+{
+    std::string out;
+    for (std::size_t i = from; i < words.size(); ++i) {
+        if (i > from)
+            out += ' ';
+        out += words[i];
+    }
+    return out;
+}
+
+std::string_view replacement_text(const token_list &words, std::string &joined)
+{
+    if (words.size() <= 2)
+        return {};
+    // The words are views into one line: where one blank parts each two of
+    // them there, the line's own bytes are the joined text.
+    const char *begin = words[2].data(), *end = begin + words[2].size();
+    for (std::size_t i = 3; i < words.size(); ++i) {
+        if (words[i].data() != end + 1 || *end != ' ') {
+            joined = join_words(words, 2);
+            return joined;
+        }
+        end = words[i].data() + words[i].size();
+    }
+    return std::string_view(begin, static_cast<std::size_t>(end - begin));
+}
+
 void bar_macro_name(std::string_view name)
 {
     if (is_barred(name))
@@ -55,16 +83,8 @@ int directive_define(const std::string &text)
     }
     if (is_barred(name))
         return 1;
-    if (words.size() <= 3) {
-        define_macro(name, words.size() == 3 ? words[2] : std::string_view());
-        return 1;
-    }
-    std::string replacement(words[2]);
-    for (std::size_t i = 3; i < words.size(); ++i) {
-        replacement += ' ';
-        replacement += words[i];
-    }
-    define_macro(name, replacement);
+    std::string joined;
+    define_macro(name, replacement_text(words, joined));
     return 1;
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "directives/define_directive.h"
+#include "directives/split.h"
 #include "symbols/macro_table.h"
 
 namespace {
@@ -75,6 +77,48 @@ TEST_F(BarredNames, ManyNamesStayBarredAndResetForgetsThem)
     EXPECT_EQ(barred_name_count(), 0u);
     for (const std::string &name : {names.front(), names.back()})
         EXPECT_TRUE(defines(name)) << name;
+}
+
+// The replacement read in place from the line is the joined words on every
+// line: blanks, tabs, runs of them, no blank between a word and a quoted
+// one, unclosed openers, more words than the list holds inline.
+TEST(DefineReplacement, LineBytesInPlaceGiveTheJoinedWords)
+{
+    const struct {
+        const char *line, *replacement;
+    } cases[] = {
+        {"define X", ""},
+        {"define X 1", "1"},
+        {"define X  a   b  ", "a b"},
+        {"define X a b c", "a b c"},
+        {"define X a\tb", "a b"},
+        {"define X x<y", "x <y"},
+        {"define X \"a  b\" c", "\"a  b\" c"},
+        {"define X \"a\"b", "\"a\" b"},
+        {"define X ( a | b )", "( a | b )"},
+        {"define X a 'b", "a 'b"},
+        {"define X 1 2 3 4 5 6 7 8 9 10", "1 2 3 4 5 6 7 8 9 10"},
+        {"define X 1 2 3 4 5 6 7 8  9 10", "1 2 3 4 5 6 7 8 9 10"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        token_list words;
+        split_directive(c.line, words);
+        std::string joined;
+        EXPECT_EQ(replacement_text(words, joined), c.replacement);
+        EXPECT_EQ(join_words(words, 2), c.replacement);
+    }
+    std::mt19937 random(41);
+    const char alphabet[] = {' ', ' ', ' ', '\t', 'a', 'b', '"', '\'', '<', '>', '\xA4'};
+    for (int n = 0; n < 20000; ++n) {
+        std::string line = "define X ";
+        for (std::size_t k = random() % 40; k > 0; --k)
+            line += alphabet[random() % sizeof alphabet];
+        token_list words;
+        split_directive(line, words);
+        std::string joined;
+        ASSERT_EQ(replacement_text(words, joined), join_words(words, 2)) << line;
+    }
 }
 
 }  // namespace
