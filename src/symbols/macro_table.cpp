@@ -35,10 +35,13 @@ std::uint32_t name_hash(std::string_view name)
         h = (h ^ load_bytes(name.data() + i, 8)) * 0x9E3779B97F4A7C15ull;
         h ^= h >> 29;
     }
-    if (i < name.size()) {
+    if (i < name.size())
         h = (h ^ tail_word(name.data() + i, name.size() - i)) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
-    }
+    // A product's low bits depend on its factors' low bits only, and the
+    // index and the filter take the low bits: the final mixing brings every
+    // byte down into them (names such as M00000-M09999 differ in their last).
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
