@@ -242,8 +242,12 @@ bool is_valid_macro_name(std::string_view text)
 {
     if (text.empty() || !is_name_start(text[0]))
         return false;
-    for (char c : text.substr(1))
-        if (!is_name_part(c))
+    // A name's further bytes are the ASCII ones of an identifier's: one
+    // look at the class table a byte.
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80 || !is_ident_part(b))
             return false;
+    }
     return true;
 }

@@ -147,4 +147,18 @@ TEST(MacroNameRule, AcceptsAsciiNamesOnly)
         EXPECT_FALSE(is_valid_macro_name(bad)) << bad;
 }
 
+// Every byte, first and further: letters and '_' begin a name, digits
+// only continue one, and no other byte (0x80-0xFF, '$' included) has a place.
+TEST(MacroNameRule, EveryByteInEveryPlace)
+{
+    for (int b = 0; b < 256; ++b) {
+        char c = static_cast<char>(b);
+        bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
+        bool digit = b >= '0' && b <= '9';
+        EXPECT_EQ(is_valid_macro_name(std::string(1, c)), letter) << b;
+        EXPECT_EQ(is_valid_macro_name(std::string("a") + c), letter || digit) << b;
+        EXPECT_EQ(is_valid_macro_name(std::string("_x") + c + "y"), letter || digit) << b;
+    }
+}
+
 }  // namespace
