@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "driver/command_support.h"
+#include "command_support.h"
 #include "platform/platform.h"
 #include "support.h"
 
