@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "byte_class.h"
+#include "driver/test_switches.h"
 #include "scanner/scanner.h"
 #include "scanner/scanner_actions.h"
 #include "source/byte_runs.h"

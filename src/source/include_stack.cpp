@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "driver/test_switches.h"
 #include "source/conversion.h"
 #include "source/output_text.h"
 
 long long current_line = 1;
 std::vector<std::unique_ptr<include_frame>> include_stack;
+// The most bytes one read hands over, whatever its count (at least 1).
 std::size_t source_read_limit = SIZE_MAX;
 
 include_frame::include_frame(std::unique_ptr<source_buffer> source_, std::string file_name_,

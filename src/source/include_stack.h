@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "source/source_buffer.h"
 
@@ -29,7 +28,6 @@ constexpr std::size_t max_include_frames = 1024;
 
 // Line number of the file being scanned.
 extern long long current_line;
-extern std::vector<std::unique_ptr<include_frame>> include_stack;
 
 bool include_stack_full();
 
@@ -54,9 +52,6 @@ std::string_view read_source_window(std::size_t most);
 // Gives the unread end of the last window back to the top frame, which
 // hands it out again first.
 void give_back_to_source(std::string_view rest);
-// The most bytes one read hands over, whatever its count (at least 1). Tests
-// lower it so that short inputs meet the edges between reads everywhere.
-extern std::size_t source_read_limit;
 
 // Bytes not yet read in all frames on the stack, as stored: about the size
 // of the input still to come.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command_face/command_support.h"
+#include "driver/test_switches.h"
 #include "output_ways.h"
 #include "platform/platform.h"
 #include "source/output_text.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "driver/test_switches.h"
 #include "scanner/scanner.h"
 #include "source/diagnostics.h"
 #include "source/include_stack.h"

@@ -9,8 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/platform.h"
-#include "source/output_text.h"
+#include "driver/test_switches.h"
 #include "support.h"
 
 constexpr std::size_t kept_whole = SIZE_MAX;  // a piece size no output reaches

@@ -16,9 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "driver/test_switches.h"
 #include "output_ways.h"
 #include "platform/platform.h"
-#include "scanner/scanner.h"
 #include "sjpp.h"
 #include "source/output_text.h"
 #include "support.h"

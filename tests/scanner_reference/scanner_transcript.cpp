@@ -20,6 +20,7 @@
 #include <fcntl.h>
 
 #include "driver/run.h"
+#include "driver/test_switches.h"
 #include "scanner/scanner.h"
 #include "source/diagnostics.h"
 #include "source/include_stack.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/test_switches.h"
 #include "source/conversion.h"
 #include "source/conversion_blocks.h"
 #include "source/internal_form.h"

@@ -13,6 +13,7 @@
 
 #include "byte_class.h"
 #include "driver/run.h"
+#include "driver/test_switches.h"
 #include "scanner/scanner.h"
 #include "source/include_stack.h"
 #include "source/output_text.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scanner/scanner.h"
+#include "driver/test_switches.h"
 #include "source/include_stack.h"
 #include "sjpp.h"
 #include "support.h"
