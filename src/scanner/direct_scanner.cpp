@@ -210,6 +210,11 @@ decision decide(Source &in, start_condition sc, bool at_bol)
     if (c < 0)
         return {c == end_of_text ? action::end_of_input : action::undecided, 0, 0};
     byte_kind kind = kinds.of[sc][c];
+    // The two commonest matches of ordinary text, ahead of the switches.
+    if (sc == INITIAL && kind == ident_start)
+        return identifier(in);
+    if (sc == INITIAL && kind == plain)
+        return {action::text_byte, 1, 1};
     switch (sc) {
     case INITIAL:
         switch (kind) {
