@@ -319,14 +319,13 @@ def first_difference(a, b):
             f"{a[start:at + 40]!r} against {b[start:at + 40]!r}")
 
 
-def compare_tree(options, index, scratch):
-    tree = make_tree(options.seed, index)
-    commands = [("command", options.command), ("reference", options.reference)]
-    if options.single_byte and index % 4 == 0 and not tree.long_token:
-        commands.append(("one-byte command", options.single_byte))
+def run_and_compare(commands, tree, scratch, name):
+    """Runs tree through each (label, command), each in a fresh directory
+    below scratch named after name; returns the first command's results and
+    a line for every stream or file in which another one differs from it."""
     results = []
     for label, command in commands:
-        directory = os.path.join(scratch, f"{index}-{len(results)}")
+        directory = os.path.join(scratch, f"{name}-{len(results)}")
         os.mkdir(directory)
         try:
             results.append((label, run(command, tree, directory)))
@@ -337,9 +336,17 @@ def compare_tree(options, index, scratch):
     for label, other in results[1:]:
         for key in base:
             if base[key] != other[key]:
-                problems.append(f"tree {index} (seed {options.seed}), {key}: {base_label} and {label} differ; "
-                                f"{first_difference(base[key], other[key])}")
-    return index, problems, base["exit status"]
+                problems.append(f"{key}: {base_label} and {label} differ; {first_difference(base[key], other[key])}")
+    return base, problems
+
+
+def compare_tree(options, index, scratch):
+    tree = make_tree(options.seed, index)
+    commands = [("command", options.command), ("reference", options.reference)]
+    if options.single_byte and index % 4 == 0 and not tree.long_token:
+        commands.append(("one-byte command", options.single_byte))
+    base, problems = run_and_compare(commands, tree, scratch, str(index))
+    return index, [f"tree {index} (seed {options.seed}), {line}" for line in problems], base["exit status"]
 
 
 def keep_trees(options, indices):

@@ -14,7 +14,7 @@ import shutil
 import sys
 import tempfile
 
-from compare_scanners import Tree, first_difference, run
+from compare_scanners import Tree, run_and_compare
 
 MIB = 1 << 20
 
@@ -118,22 +118,10 @@ def main():
     scratch = tempfile.mkdtemp(prefix="sjpp-frame-ends-")
     try:
         for number, (name, t) in enumerate(TREES.items()):
-            results = []
-            for label, command in commands:
-                if label == "one-byte reference" and t.long_token:
-                    continue  # one byte a refill takes time quadratic in the match
-                directory = os.path.join(scratch, f"{number}-{len(results)}")
-                os.mkdir(directory)
-                try:
-                    results.append((label, run(command, t, directory)))
-                finally:
-                    shutil.rmtree(directory)
-            problems = []
-            base = results[0][1]
-            for label, other in results[1:]:
-                for key in base:
-                    if base[key] != other[key]:
-                        problems.append(f"{key}: command and {label} differ; {first_difference(base[key], other[key])}")
+            # One byte a refill takes time quadratic in a long match.
+            these = [(label, command) for label, command in commands
+                     if not (label == "one-byte reference" and t.long_token)]
+            base, problems = run_and_compare(these, t, scratch, str(number))
             output = (base["standard output"] or b"") + (base["standard error"] or b"")
             if t.shows not in output:
                 problems.append(f"the output does not show {t.shows!r}: {output[-300:]!r}")
