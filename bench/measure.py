@@ -4,7 +4,7 @@ prints the tables with the targets. Called by run.sh, which builds everything
 and generates the inputs first.
 
 Usage: measure.py --sjpp HOST --tools DIR --inputs DIR --results DIR
-                  [--runs N] [--file-runs N] [--warmup N]
+                  [--runs N] [--file-runs N] [--warmup N] [--scan-speed PROGRAM]
 
 Every process runs with standard input from /dev/null. For times, standard
 output and standard error of every tool go to /dev/null; for memory, every
@@ -19,7 +19,10 @@ The two commands of a pair run alternately, A B A B ..., after the warm-up
 rounds; for each pair the medians of A and of B and the median of the
 per-round ratios A/B are reported, and the target is judged on that median
 of ratios. Before anything is timed, each command runs once more with its
-standard error kept, and must exit with status 0.
+standard error kept, and must exit with status 0; a peer that does not exit
+with 0 on a shape does not accept it and is left out there (tcc -E stops on
+the Japanese texts). Each shape's target is judged against its fastest peer
+(against mcpp -P -e sjis on the Japanese texts), which the report names.
 """
 
 import argparse
@@ -128,6 +131,7 @@ def main():
     ap.add_argument("--runs", type=int, default=10)
     ap.add_argument("--file-runs", type=int, default=5)
     ap.add_argument("--warmup", type=int, default=1)
+    ap.add_argument("--scan-speed", help="the program that times the scan alone (bench/scan_speed.cpp)")
     args = ap.parse_args()
     if args.runs < 1 or args.file_runs < 1 or args.warmup < 0:
         raise SystemExit("--runs and --file-runs must be at least 1, --warmup at least 0")
@@ -152,11 +156,26 @@ def main():
     def sjpp_cmd(name):
         return Command("sjpp", [sjpp, path(name)])
 
+    # The compilers' drivers take a file whose name does not end in .c for
+    # the linker's, so the Japanese texts (.txt) are given to them with -x c.
+    def compiler(label, argv):
+        def make(name):
+            language = [] if name.endswith(".c") else ["-x", "c"]
+            return Command(label, argv + language + [path(name)])
+        return make
+
     peers = {
-        "gcc": lambda name: Command("gcc -E -P", ["gcc", "-E", "-P", path(name)]),
+        "gcc": compiler("gcc -E -P", ["gcc", "-E", "-P"]),
+        "clang": compiler("clang -E -P", ["clang", "-E", "-P"]),
+        "tcc": compiler("tcc -E -P", ["tcc", "-E", "-P"]),
         "mcpp": lambda name: Command("mcpp -P", ["mcpp", "-P", path(name)]),
         "mcpp-sjis": lambda name: Command("mcpp -P -e sjis", ["mcpp", "-P", "-e", "sjis", path(name)]),
     }
+
+    def accepts(command):
+        """Whether command exits with status 0 (its messages are not judged)."""
+        _, rc, _ = spawn(command.argv)
+        return rc == 0
     raw = {"runs": args.runs, "file_runs": args.file_runs, "warmup": args.warmup, "pairs": []}
     rows = []
 
@@ -172,18 +191,39 @@ def main():
 
     # -- sjpp against its peers on whole files ------------------------------
     log("timing, %d alternating pairs each (%d warm-up)" % (args.runs, args.warmup))
+    # case, file, shape, peers, target, the peer judged (None: the fastest)
+    c_peers = ["gcc", "clang", "tcc", "mcpp"]
+    # gcc -E runs for more than a quarter of an hour on the Japanese texts (30 MB).
+    japanese_peers = ["mcpp-sjis", "clang", "tcc"]
     peer_cases = [
-        ("a", "c.c", "C-like", ["gcc", "mcpp"]),
-        ("h", "ident.c", "C-like", ["gcc", "mcpp"]),
-        ("i", "headers.c", "C-like", ["gcc", "mcpp"]),
-        ("b", "sjis.txt", "Japanese", ["mcpp-sjis"]),
-        ("j", "dict.txt", "Japanese", ["mcpp-sjis"]),
+        ("a", "c.c", "C-like", c_peers, 0.2, None),
+        ("h", "ident.c", "C-like", c_peers, 0.33, None),
+        ("i", "headers.c", "C-like", c_peers, 0.5, None),
+        ("b", "sjis.txt", "Japanese", japanese_peers, 0.25, "mcpp -P -e sjis"),
+        ("j", "dict.txt", "Japanese", japanese_peers, 0.25, "mcpp -P -e sjis"),
     ]
-    for case, name, shape, tools in peer_cases:
+    fastest = {}  # case -> (label of its fastest peer, its median time)
+    refused = {}  # case -> labels of the peers that do not accept its file
+    missing = [name for _, name, _, _, _, _ in peer_cases if not os.path.exists(path(name))]
+    peer_cases = [c for c in peer_cases if c[1] not in missing]
+    for name in missing:
+        log("  %s is missing: not measured" % name)
+    for case, name, shape, tools, target, judged in peer_cases:
+        case_rows = []
         for tool in tools:
             a, b = sjpp_cmd(name), peers[tool](name)
+            if not accepts(b):
+                refused.setdefault(case, []).append(b.label)
+                log("  %-4s %-34s %s does not accept it" % (case, name, b.label))
+                continue
             ta, tb = alternate(a, b, args.runs, args.warmup, scratch)
-            record(case, "%s (%s)" % (name, shape), a, b, ta, tb, "<=", 0.5, bytes_=size(name))
+            record(case, "%s (%s)" % (name, shape), a, b, ta, tb, None, None, bytes_=size(name))
+            case_rows.append(rows[-1])
+        quickest = min(case_rows, key=lambda r: r["mb"])
+        fastest[case] = (quickest["b"], quickest["mb"])
+        for r in case_rows:
+            if r["b"] == (judged or quickest["b"]):
+                r["op"], r["target"] = "<=", target
 
     # -- one process per 8 KB file --------------------------------------------
     log("timing %d files one process each, %d alternating pairs each" % (file_count, args.file_runs))
@@ -197,8 +237,10 @@ def main():
     s_loop = loop("sjpp", [sjpp, "{}"])
     # The floor: an empty statically linked C program, started the same way.
     empty_static = os.path.join(args.tools, "empty_static")
-    for tool, argv, op, target in [("mcpp -P", ["mcpp", "-P", "{}"], "<=", 0.55),
-                                   ("empty static", [empty_static, "{}"], "<=", 1.3),
+    # clang -E takes some 15 ms a file, too long for loops of 2,000 files.
+    for tool, argv, op, target in [("empty static", [empty_static, "{}"], "<=", 1.2),
+                                   ("mcpp -P", ["mcpp", "-P", "{}"], None, None),
+                                   ("tcc -E -P", ["tcc", "-E", "-P", "{}"], None, None),
                                    ("gcc -E -P", ["gcc", "-E", "-P", "{}"], None, None)]:
         argv = [shutil.which(argv[0]) or argv[0]] + argv[1:]
         p_loop = loop(tool, argv)
@@ -228,6 +270,36 @@ def main():
     lib_mean = median([e[1] for e in lib.extra]) * 1000
     lib_median = median([e[2] for e in lib.extra]) * 1000
     lib_max = max(e[4] for e in lib.extra) * 1000
+    lib_target = 0.027  # ms a call
+
+    # -- 100,000 -U against 100,000 -D arguments -------------------------------
+    log("100,000 -U against 100,000 -D arguments, %d alternating pairs" % args.runs)
+    tiny = os.path.join(scratch, "tiny.c")
+    with open(tiny, "w") as f:
+        f.write("int x;\n")
+    def options(letter):
+        return ["-%sN%06d" % (letter, i) for i in range(100000)]
+    a = Command("100,000 -U", [sjpp] + options("U") + [tiny])
+    b = Command("100,000 -D", [sjpp] + options("D") + [tiny])
+    ta, tb = alternate(a, b, args.runs, args.warmup, scratch)
+    option_ratios = [x / y for x, y in zip(ta, tb)]
+    option_row = dict(ma=median(ta), mb=median(tb), ratio=median(option_ratios), target=2.0)
+    raw["options"] = dict(u_times=ta, d_times=tb)
+    log("  m    100,000 -U / 100,000 -D  %9.4f %9.4f  ratio %.3f" % (median(ta), median(tb), option_row["ratio"]))
+
+    # -- the scan alone ----------------------------------------------------------
+    scan_rows = []
+    if args.scan_speed:
+        log("the scan alone against memchr, median of %d runs each" % args.runs)
+        names = [n for n in ["c.c", "ident.c", "headers.c", "sjis.txt", "dict.txt"] if n not in missing]
+        out = subprocess.run([args.scan_speed, str(args.runs)] + [path(n) for n in names], stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True)
+        if out.returncode != 0:
+            raise SystemExit("FAILED: %s\n%s" % (args.scan_speed, out.stderr))
+        for line, name in zip(out.stdout.splitlines(), names):
+            _, nbytes, scan, search = line.split()
+            scan_rows.append(dict(name=name, bytes=int(nbytes), scan=float(scan), memchr=float(search)))
+        raw["scan"] = scan_rows
 
     # -- sjpp against itself ---------------------------------------------------
     log("scaling, %d alternating pairs each" % args.runs)
@@ -285,6 +357,8 @@ def main():
     ]
     mem_rows = []
     for case, name, tools, limited in mem_cases:
+        if name in missing:
+            continue
         p = path(name)
         s = os.path.getsize(p)
         kib = peak([sjpp, "-o" + out_file, p])
@@ -334,9 +408,34 @@ def main():
         "k", files_what, "", shown(median(t_empty) * per_file, "ms")))
     say("%-5s %-34s %6s %s  sjpp --version, one per file: the command started, no job" % (
         "k", files_what, "", shown(median(t_loaded) * per_file, "ms")))
-    say("%-5s %-34s %6s %s  cpp_main in one process, -o/dev/null: mean a call (median %.3f ms, longest %.3f ms)"
-        % ("l", files_what, "", "%6.3f ms  " % lib_mean, lib_median, lib_max))
+    result = verdict(lib_mean, "<=", lib_target)
+    total += 1
+    failed += result == "FAIL"
+    say("%-5s %-34s %6s %s  cpp_main in one process, -o/dev/null: mean a call (median %.3f ms, longest %.3f ms);"
+        " target <= %.3f ms: %s" % ("l", files_what, "", "%6.3f ms  " % lib_mean, lib_median, lib_max, lib_target,
+                                   result))
+    for name in missing:
+        say("%s is missing (its Debian packages are not installed): not measured" % name)
     say("")
+    say("The fastest peer of each shape (the targets of a, h and i are judged against it, those of b and j")
+    say("against mcpp -P -e sjis):")
+    say("")
+    for case, name, shape, _, _, _ in peer_cases:
+        label, seconds = fastest[case]
+        left_out = refused.get(case)
+        say("%-5s %-34s %-16s %8.3f s%s" % (case, "%s (%s)" % (name, shape), label, seconds,
+                                            "   (does not accept it: %s)" % ", ".join(left_out) if left_out else ""))
+    say("")
+    if scan_rows:
+        say("The scan alone, in one process, input loaded before the clock starts (scan_speed): the rules, the")
+        say("reads with their conversion, substitutions, directives and the output held in memory; beside it a")
+        say("memchr loop counting the line feeds of the same bytes. Median of %d runs; MB = 10^6 bytes." % args.runs)
+        say("")
+        say("%-5s %-16s %7s %12s %12s %9s" % ("", "input", "MiB", "scan MB/s", "memchr MB/s", "memchr/scan"))
+        for r in scan_rows:
+            say("%-5s %-16s %7.1f %12.1f %12.1f %9.1f" % ("", r["name"], r["bytes"] / MIB, r["scan"], r["memchr"],
+                                                     r["memchr"] / r["scan"]))
+        say("")
     say("Scaling of sjpp: median of %d alternating pairs, ratio = median of the per-pair ratios." % args.runs)
     say("")
     say("%-5s %-28s %9s %9s %7s %7s  %-7s %s" % ("case", "ratio of", "first", "second", "ratio", "", "target",
@@ -347,6 +446,12 @@ def main():
         failed += result == "FAIL"
         say("%-5s %-28s %7.3f s %7.3f s %7.2f %7s  <= %-4.1f %s" % (
             r["case"], r["what"], r["ma"], r["mb"], r["ratio"], "", r["target"], result))
+    result = verdict(option_row["ratio"], "<=", option_row["target"])
+    total += 1
+    failed += result == "FAIL"
+    say("%-5s %-28s %7.3f s %7.3f s %7.2f %7s  <= %-4.1f %s" % (
+        "m", "100,000 -U / 100,000 -D", option_row["ma"], option_row["mb"], option_row["ratio"], "",
+        option_row["target"], result))
     say("")
     say("Peak memory (ru_maxrss), one run each, output to a regular file (sjpp with -o). Target for sjpp:")
     say("at most the input + 16 MiB (these inputs include nothing); not applied to e and f, whose single")

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Benchmarks of sjpp against gcc -E -P and mcpp -P, on generated and on real
+# Benchmarks of sjpp against gcc -E -P, clang -E -P, tcc -E -P and mcpp -P, on generated and on real
 # text, plus its own scaling and memory checks.
 #
 #   bench/run.sh           install what is missing, build, generate inputs into
@@ -46,12 +46,13 @@ HEADER_PACKAGES=(libc6-dev linux-libc-dev)
 
 # shellcheck source=scripts/ensure_tools.sh
 . "$ROOT/scripts/ensure_tools.sh"
-ensure_packages cmake ninja-build g++ flex libfl-dev gcc mcpp time python3 \
+ensure_packages cmake ninja-build g++ flex libfl-dev gcc mcpp tcc clang time python3 \
     "${DICT_PACKAGES[@]}" "${HEADER_PACKAGES[@]}" >&2
 
 build() {
-    if [[ ! -f $BUILD/build.ninja ]]; then
-        cmake -G Ninja -B "$BUILD" -S "$ROOT" -DCMAKE_BUILD_TYPE=Release -DSJPP_BUILD_TESTS=OFF >&2
+    if [[ ! -f $BUILD/build.ninja ]] || ! grep -q '^SJPP_BUILD_BENCH:BOOL=ON' "$BUILD/CMakeCache.txt"; then
+        cmake -G Ninja -B "$BUILD" -S "$ROOT" -DCMAKE_BUILD_TYPE=Release -DSJPP_BUILD_TESTS=OFF \
+            -DSJPP_BUILD_BENCH=ON >&2
     fi
     ninja -C "$BUILD" >&2
     mkdir -p "$TOOLS"
@@ -193,14 +194,16 @@ fi
     echo "machine: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $(nproc) cores," \
         "$(awk '/^MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo)," \
         "$(. /etc/os-release && echo "$PRETTY_NAME"), kernel $(uname -r)"
-    echo "$(gcc --version | head -1); mcpp $(dpkg-query -W -f='${Version}' mcpp); every tool single-threaded"
+    echo "$(gcc --version | head -1); $(clang --version | head -1); tcc $(dpkg-query -W -f='${Version}' tcc);" \
+        "mcpp $(dpkg-query -W -f='${Version}' mcpp); every tool single-threaded"
     echo "joined headers: $(cat "$IN/headers.count") files of ${HEADER_PACKAGES[*]}; $versions"
     echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
     echo
 } | tee "$RES/summary.txt"
 
 python3 "$BENCH/measure.py" --sjpp "$SJPP" --tools "$TOOLS" --inputs "$IN" --results "$RES" \
-    --runs "$RUNS" --file-runs "$FILE_RUNS" --warmup "$WARMUP" | tee -a "$RES/summary.txt"
+    --runs "$RUNS" --file-runs "$FILE_RUNS" --warmup "$WARMUP" --scan-speed "$BUILD/bench/scan_speed" |
+    tee -a "$RES/summary.txt"
 
 if [[ $HUGE != 0 ]]; then
     huge_run | tee -a "$RES/summary.txt"

@@ -33,14 +33,15 @@ ensure_packages() {
 
 # What building and running the Linux library and host takes.
 ensure_build_tools() {
-    ensure_packages cmake ninja-build g++ flex libfl-dev
+    ensure_packages cmake ninja-build g++
 }
 
-# What the test suites take on top of that (make builds the example project;
-# cmake only recommends it).
+# What the test suites take on top of that (flex generates the reference
+# scanner the tests compare with; make builds the example project; cmake
+# only recommends it).
 ensure_test_tools() {
     ensure_build_tools
-    ensure_packages googletest libgtest-dev python3 util-linux binutils pkgconf groff-base valgrind make
+    ensure_packages flex libfl-dev googletest libgtest-dev python3 util-linux binutils pkgconf groff-base valgrind make
     ensure_debian_package_test_tools
 }
 
@@ -59,10 +60,11 @@ ensure_debian_package_test_tools() {
     ensure_packages lintian debootstrap pkgconf make
 }
 
-# The fuzz target is built with clang's libFuzzer and sanitizers.
+# The fuzz target is built with clang's libFuzzer and sanitizers, and
+# compares with the reference scanner.
 ensure_fuzz_tools() {
     ensure_build_tools
-    ensure_packages clang libclang-rt-14-dev
+    ensure_packages flex libfl-dev clang libclang-rt-14-dev
 }
 
 # The Windows DLL and command, cross-built with mingw-w64, and the release

@@ -24,6 +24,8 @@ export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/ensure_tools.sh
 . "$root/scripts/ensure_tools.sh"
+# shellcheck source=scripts/release_build.sh
+. "$root/scripts/release_build.sh"
 out_dir=${1:-$root/dist}
 build=${SJPP_DEB_BUILD:-$root/build-deb}
 maintainer='sjpp authors <sjpp@example.org>'
@@ -33,18 +35,10 @@ die() { say "$*"; exit 1; }
 
 ensure_debian_package_tools
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    say "configuring $build"
-    cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSJPP_BUILD_TESTS=OFF \
-        -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-fi
+configure_release_build "$build" -DCMAKE_INSTALL_PREFIX=/usr
 grep -qx 'CMAKE_INSTALL_PREFIX:PATH=/usr' "$build/CMakeCache.txt" ||
     die "$build is not configured with the prefix /usr"
-say "building the library and the command in $build"
-cmake --build "$build" --target sjpp sjpp_host >/dev/null || {
-    cmake --build "$build" --target sjpp sjpp_host
-    die "the build failed"
-}
+build_release_targets "$build" "the library and the command"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || die "no project version in $build/CMakeCache.txt"

@@ -26,6 +26,8 @@ export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/ensure_tools.sh
 . "$root/scripts/ensure_tools.sh"
+# shellcheck source=scripts/release_build.sh
+. "$root/scripts/release_build.sh"
 out_dir=${1:-$root/dist}
 build=${SJPP_LINUX_BUILD:-$root/build-linux}
 
@@ -34,17 +36,10 @@ die() { say "$*"; exit 1; }
 
 ensure_debian_package_tools
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    say "configuring $build"
-    cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSJPP_BUILD_TESTS=OFF >/dev/null
-fi
+configure_release_build "$build"
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 [ "$libdir" = lib ] || die "$build installs the library into $libdir, not lib"
-say "building the library and the command in $build"
-cmake --build "$build" --target sjpp sjpp_host >/dev/null || {
-    cmake --build "$build" --target sjpp sjpp_host
-    die "the build failed"
-}
+build_release_targets "$build" "the library and the command"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || die "no project version in $build/CMakeCache.txt"

@@ -26,6 +26,8 @@ export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/ensure_tools.sh
 . "$root/scripts/ensure_tools.sh"
+# shellcheck source=scripts/release_build.sh
+. "$root/scripts/release_build.sh"
 # shellcheck source=scripts/pe_tools.sh
 . "$root/scripts/pe_tools.sh"
 out_dir=${1:-$root/dist}
@@ -39,19 +41,11 @@ die() { say "$*"; exit 1; }
 ensure_windows_build_tools
 [ -f "$toolchain" ] || die "no toolchain file $toolchain"
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    say "configuring $build"
-    cmake -G Ninja -S "$root" -B "$build" \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DSJPP_BUILD_TESTS=OFF >/dev/null
-fi
+configure_release_build "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 configured_toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ "$(realpath -m "$configured_toolchain")" = "$(realpath "$toolchain")" ] ||
     die "$build is not configured with $toolchain"
-say "building sjpp.dll and sjpp.exe in $build"
-cmake --build "$build" --target sjpp sjpp_host >/dev/null || {
-    cmake --build "$build" --target sjpp sjpp_host
-    die "the Windows build failed"
-}
+build_release_targets "$build" "sjpp.dll and sjpp.exe"
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/sjpp-package.XXXXXX")
 trap 'rm -rf "$stage"' EXIT

@@ -16,5 +16,7 @@ bool run_preprocessor(const char *input_path, const char *output_path);
 bool output_may_go_on();
 
 // Puts back every piece of process-wide state, each by its owner: the only
-// place where a run's state is put back, and the list of all of it.
+// place where a run's state is put back, and the list of all of it. The
+// settings only tests change are not a run's state and stay as set: they are
+// listed in driver/test_switches.h.
 void reset_run_state();

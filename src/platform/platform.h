@@ -115,11 +115,6 @@ private:
     std::unique_ptr<open_output> open_file;  // null while nothing is open
 };
 
-// Whether a replacement may be written as an unnamed file that gets its name
-// only when complete (where the system offers it). Tests turn it off to run
-// the named-file way.
-extern bool platform_unnamed_output_files;
-
 // Writes bytes to standard output as given; false when the write failed.
 bool write_stdout(const char *data, std::size_t size);
 

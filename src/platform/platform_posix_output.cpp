@@ -4,6 +4,8 @@
 #include "platform/output_file_platform.h"
 #include "platform/platform_posix.h"
 
+#include "driver/test_switches.h"
+
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -13,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Where the system offers it, a replacement gets its name only when complete.
 bool platform_unnamed_output_files = true;
 
 namespace {

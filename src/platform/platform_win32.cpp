@@ -4,6 +4,7 @@
 #include "platform/output_file_platform.h"
 
 #include "byte_class.h"
+#include "driver/test_switches.h"
 
 #include <cerrno>
 #include <cstdio>

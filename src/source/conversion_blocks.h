@@ -10,6 +10,7 @@
 
 #include <cstddef>
 
+#include "driver/test_switches.h"
 #include "source/internal_form.h"
 
 namespace conversion_blocks {
@@ -42,11 +43,11 @@ convert_function convert_avx2;  // to be called only where avx2_runs_here()
 decode_function decode_avx2;
 #endif
 
-// Which implementation the conversions call; none, for comparisons, leaves
-// everything to the character steps. It starts as none until the library's
-// statics are set, then is the best that runs here.
+// The implementations the conversions may call (chosen, in test_switches.h);
+// none, for comparisons, leaves everything to the character steps. chosen
+// starts as none until the library's statics are set, then is the best
+// that runs here.
 enum class block_code : unsigned char { none, vector16, avx2 };
-extern block_code chosen;
 
 // Whether the AVX2 blocks are built in (SJPP_AVX2_BLOCKS, set by the build
 // for x86) and the processor runs them.

@@ -245,6 +245,17 @@ WIDE void decode_blocks(const byte *&r, const byte *end, byte *&w, byte *w_end)
             w += block_bytes;
             continue;
         }
+        if ((high | zeros) == 0) {
+            // ASCII with line feeds (most blocks of C text): the bytes as
+            // they are, a CR widened in before each line feed.
+            for (unsigned q = 0; q < 4; ++q) {
+                unsigned feeds = (line_feeds >> (8 * q)) & 0xFF;
+                store(w, widen(quarter(v, q), feeds, '\r'));
+                w += 8 + static_cast<unsigned>(__builtin_popcount(feeds));
+            }
+            r += block_bytes;
+            continue;
+        }
         unsigned firsts = firsts_of_pairs(high);
         unsigned escapes = lane_bits(lanes_equal(v, single_escape)) & firsts;
         unsigned own_look = zeros | (firsts & (lane_bits(lanes_equal(v, triple_lead)) | 0x80000000u)) |

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "driver/test_switches.h"
 #include "source/conversion.h"
 #include "source/output_text.h"
 
 long long current_line = 1;
 std::vector<std::unique_ptr<include_frame>> include_stack;
+// The most bytes one read hands over, whatever its count (at least 1).
 std::size_t source_read_limit = SIZE_MAX;
 
 include_frame::include_frame(std::unique_ptr<source_buffer> source_, std::string file_name_,
@@ -67,6 +69,29 @@ void push_include_text(const char *text)
     include_stack.back()->holds_line_feed = std::strcmp(text, "\n") == 0;
 }
 
+namespace {
+
+// Removes the used-up top frame: the line counter below comes back, and a
+// file frame writes the marker where the frame below continues.
+void remove_used_up_frame()
+{
+    current_line = include_stack.back()->saved_line;
+    bool was_file = include_stack.back()->is_file;
+    if (!was_file)
+        spare_text_frame = std::move(include_stack.back());
+    include_stack.pop_back();
+    if (!include_stack.empty() && was_file) {
+        // The text after the marker is line current_line + 1 of the file below; but where the
+        // line feed of the #include is still to come, ending the marker's line, a C compiler
+        // (--gcc-lines) wants the number of the line after that line feed.
+        bool line_feed_next = active_command_hooks && active_command_hooks->gcc_lines &&
+                              include_stack.back()->holds_line_feed;
+        emit_text(line_marker(line_feed_next ? current_line : current_line + 1, include_stack.back()->file_name));
+    }
+}
+
+}  // namespace
+
 std::size_t read_source(char *destination, std::size_t count)
 {
     count = std::min(count, source_read_limit);
@@ -74,21 +99,27 @@ std::size_t read_source(char *destination, std::size_t count)
         std::size_t n = include_stack.back()->source->read(destination, count);
         if (n > 0)
             return n;
-        current_line = include_stack.back()->saved_line;
-        bool was_file = include_stack.back()->is_file;
-        if (!was_file)
-            spare_text_frame = std::move(include_stack.back());
-        include_stack.pop_back();
-        if (!include_stack.empty() && was_file) {
-            // The text after the marker is line current_line + 1 of the file below; but where the
-            // line feed of the #include is still to come, ending the marker's line, a C compiler
-            // (--gcc-lines) wants the number of the line after that line feed.
-            bool line_feed_next = active_command_hooks && active_command_hooks->gcc_lines &&
-                                  include_stack.back()->holds_line_feed;
-            emit_text(line_marker(line_feed_next ? current_line : current_line + 1, include_stack.back()->file_name));
-        }
+        remove_used_up_frame();
     }
     return 0;
+}
+
+std::string_view read_source_window(std::size_t most)
+{
+    most = std::min(most, source_read_limit);
+    while (!include_stack.empty()) {
+        std::string_view window = include_stack.back()->source->next_window(most);
+        if (!window.empty())
+            return window;
+        remove_used_up_frame();
+    }
+    return {};
+}
+
+void give_back_to_source(std::string_view rest)
+{
+    if (!include_stack.empty())
+        include_stack.back()->source->give_back(rest);
 }
 
 std::size_t read_source_run(char *destination, std::size_t count, stop_bytes stops)

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "source/source_buffer.h"
 
@@ -28,7 +28,6 @@ constexpr std::size_t max_include_frames = 1024;
 
 // Line number of the file being scanned.
 extern long long current_line;
-extern std::vector<std::unique_ptr<include_frame>> include_stack;
 
 bool include_stack_full();
 
@@ -46,9 +45,13 @@ std::size_t read_source(char *destination, std::size_t count);
 // Copies up to count bytes from the top frame only, stopping before the first
 // stop byte; never removes a frame.
 std::size_t read_source_run(char *destination, std::size_t count, stop_bytes stops);
-// The most bytes one read hands over, whatever its count (at least 1). Tests
-// lower it so that short inputs meet the edges between reads everywhere.
-extern std::size_t source_read_limit;
+// The next window of the top frame's text (source_buffer::next_window), of
+// at most most bytes: used-up frames are removed first as read_source
+// removes them. Empty when all input is used up.
+std::string_view read_source_window(std::size_t most);
+// Gives the unread end of the last window back to the top frame, which
+// hands it out again first.
+void give_back_to_source(std::string_view rest);
 
 // Bytes not yet read in all frames on the stack, as stored: about the size
 // of the input still to come.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "driver/test_switches.h"
 #include "platform/platform.h"
 #include "source/conversion.h"
 

@@ -93,11 +93,6 @@ inline void emit_byte(char c)
     }
 }
 
-// How long output_text grows before it is written out during the run.
-// Tests lower it, down to 1, so that small runs are written in pieces.
-constexpr std::size_t default_output_piece_size = std::size_t{1} << 20;
-extern std::size_t output_piece_size;
-
 // Starts the run's output once its input has loaded. For a path naming a
 // regular or a missing file it creates the new file the output goes into as
 // it is produced; when that cannot be done, the failure is kept for

@@ -3,7 +3,49 @@
 #include <algorithm>
 #include <cstring>
 
+#include "source/byte_vectors.h"
 #include "source/conversion.h"
+
+namespace {
+
+// A file's window is converted text of at most this many bytes.
+constexpr std::size_t window_capacity = 16384;
+// ASCII that is its own form is read in place when there is at least this
+// much of it (or it reaches the text's end); shorter pieces between other
+// characters are converted with them.
+constexpr std::size_t in_place_least = 64;
+
+// How many of the size bytes at text (followed by at least one readable
+// byte) are their own internal form: ASCII but the zero byte and, with
+// text_mode, 0x1A and a CR before an LF.
+std::size_t own_form_span(const char *text, std::size_t size, bool text_mode)
+{
+    using namespace byte_vectors;
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    std::size_t i = 0;
+    for (;;) {
+        for (; size - i >= vector_bytes; i += vector_bytes) {
+            byte_vector v = load_vector(s + i);
+            signed_vector stop = ((signed_vector)v < 0) | (v == 0);
+            if (text_mode)
+                stop |= (signed_vector)((v == 0x1A) | (v == '\r'));
+            std::size_t at = first_set_lane(stop);
+            if (at < vector_bytes) {
+                i += at;
+                break;
+            }
+        }
+        while (i < size && s[i] != 0 && s[i] < 0x80 && !(text_mode && (s[i] == 0x1A || s[i] == '\r')))
+            ++i;
+        if (i < size && text_mode && s[i] == '\r' && s[i + 1] != '\n') {
+            ++i;  // a lone CR is itself
+            continue;
+        }
+        return i;
+    }
+}
+
+}  // namespace
 
 source_buffer::source_buffer(std::string converted_) : converted(std::move(converted_)) { read_converted_from_start(); }
 
@@ -11,6 +53,7 @@ void source_buffer::replace_text(std::string_view text)
 {
     converted.assign(text);
     held_count = 0;
+    given_back = {};
     read_converted_from_start();
 }
 
@@ -67,7 +110,43 @@ std::size_t source_buffer::read_file(char *destination, std::size_t count, stop_
     return n;
 }
 
-std::size_t source_buffer::unread_size() const { return held_count + static_cast<std::size_t>(end - next); }
+std::string_view source_buffer::next_window(std::size_t most)
+{
+    if (!given_back.empty()) {
+        std::string_view w = given_back.substr(0, most);
+        given_back.remove_prefix(w.size());
+        return w;
+    }
+    if (file.bytes)
+        return next_file_window(most);
+    std::string_view w(next, std::min(most, static_cast<std::size_t>(end - next)));
+    next += w.size();
+    return w;
+}
+
+std::string_view source_buffer::next_file_window(std::size_t most)
+{
+    bool text_mode = !file.text_mode_applied;
+    std::size_t left = static_cast<std::size_t>(end - next);
+    if (held_count == 0) {
+        std::size_t own = own_form_span(next, std::min(left, most), text_mode);
+        if (own > 0 && (own == most || own >= in_place_least || sjis_text_ended(next + own, text_mode))) {
+            std::string_view w(next, own);
+            next += own;
+            return w;
+        }
+    }
+    if (!window) {
+        window_size = std::min(window_capacity, 2 * left + max_internal_char);
+        window.reset(new char[window_size]);  // left uncleared: only what a read wrote is read
+    }
+    return std::string_view(window.get(), read_file(window.get(), std::min(most, window_size), {}));
+}
+
+std::size_t source_buffer::unread_size() const
+{
+    return given_back.size() + held_count + static_cast<std::size_t>(end - next);
+}
 
 const command_hooks *active_command_hooks = nullptr;
 

@@ -33,11 +33,22 @@ public:
     // The bytes not yet read, as stored: about the size of what is left.
     std::size_t unread_size() const;
 
+    // The next piece of the text in the internal form, of at most most bytes
+    // (at least 1), for a reader that looks at it where it lies: ASCII of a
+    // file in place where it is its own form (text-mode reading would change
+    // no byte of it), the rest converted into a window of the buffer's own,
+    // whole characters each. Valid until the next call or the buffer's end;
+    // empty once exhausted. Given-back bytes come first.
+    std::string_view next_window(std::size_t most);
+    // Gives back the unread end of the last window: the next window starts with it.
+    void give_back(std::string_view rest) { given_back = rest; }
+
 private:
     // Cuts given text at its first zero byte and starts reading it.
     void read_converted_from_start();
     std::size_t read_converted(char *destination, std::size_t count, stop_bytes stops);
     std::size_t read_file(char *destination, std::size_t count, stop_bytes stops);
+    std::string_view next_file_window(std::size_t most);
 
     std::string converted;  // text kept as given; empty for a file
     file_text file;         // a file's bytes; none for given text
@@ -46,6 +57,9 @@ private:
     // The bytes of a character's form that a short read could not take.
     char held[max_internal_char - 1];
     std::size_t held_count = 0;
+    std::string_view given_back;                    // the rest of a window, given back
+    std::unique_ptr<char[]> window;                 // converted text of a file's last window
+    std::size_t window_size = 0;
 };
 
 enum class load_result { loaded, cannot_open, empty };

@@ -1,8 +1,19 @@
 #include "symbols/cond_stack.h"
 
+#include <vector>
+
 #include "source/output_text.h"
 
+namespace {
+
+struct cond_entry {
+    bool taken;          // a branch has been selected, or #else reached
+    bool outer_enabled;  // emit_enabled when the conditional opened
+};
+
 std::vector<cond_entry> cond_stack;
+
+}  // namespace
 
 void cond_push() { cond_stack.push_back({false, emit_enabled}); }
 

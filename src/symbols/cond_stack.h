@@ -3,14 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
-
-struct cond_entry {
-    bool taken;          // a branch has been selected, or #else reached
-    bool outer_enabled;  // emit_enabled when the conditional opened
-};
-
-extern std::vector<cond_entry> cond_stack;
 
 void cond_push();
 void cond_pop();           // restores emit_enabled

@@ -9,18 +9,39 @@ namespace {
 
 macro_table the_macro_table;
 
+std::uint64_t load_bytes(const char *p, std::size_t n)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    return word;
+}
+
+// The last 1-7 bytes of a name as one word: two overlapping loads of four
+// bytes, or the first, middle and last of fewer, so that a short name costs
+// one round of mixing instead of one a byte.
+std::uint64_t tail_word(const char *p, std::size_t n)
+{
+    if (n >= 4)
+        return load_bytes(p, 4) | load_bytes(p + n - 4, 4) << 32;
+    return static_cast<unsigned char>(p[0]) | std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+           std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+}
+
 std::uint32_t name_hash(std::string_view name)
 {
     std::uint64_t h = 0x243F6A8885A308D3ull ^ name.size();
     std::size_t i = 0;
     for (; i + 8 <= name.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, name.data() + i, 8);
-        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ load_bytes(name.data() + i, 8)) * 0x9E3779B97F4A7C15ull;
         h ^= h >> 29;
     }
-    for (; i < name.size(); ++i)
-        h = (h ^ static_cast<unsigned char>(name[i])) * 0x100000001B3ull;
+    if (i < name.size())
+        h = (h ^ tail_word(name.data() + i, name.size() - i)) * 0x9E3779B97F4A7C15ull;
+    // A product's low bits depend on its factors' low bits only, and the
+    // index and the filter take the low bits: the final mixing brings every
+    // byte down into them (names such as M00000-M09999 differ in their last).
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
@@ -92,16 +113,24 @@ void macro_table::note_in_filter(std::uint32_t hash)
     name_filter[place.word] |= place.mask;
 }
 
-void macro_table::rebuild_index(std::size_t capacity)
+void macro_table::rebuild_index(std::size_t capacity, const std::uint32_t *moved_to)
 {
-    index.assign(capacity, index_slot{0, 0});
+    // The names are known to be distinct and their hashes are in the old
+    // slots, so each goes into the first free slot of its probe sequence
+    // without hashing or comparing a name.
+    std::vector<index_slot> old(capacity, index_slot{0, 0});
+    old.swap(index);
     name_filter.assign(capacity * 4 / 64, 0);
     index_used = 0;
-    for (std::size_t r = 0; r < records.size(); ++r)
-        if (records[r]) {
-            std::uint32_t hash = name_hash(records[r]->name);
-            index[find_slot(records[r]->name, hash)] = index_slot{hash, static_cast<std::uint32_t>(r + 1)};
-            note_in_filter(hash);
+    std::size_t mask = capacity - 1;
+    for (const index_slot &slot : old)
+        if (holds_record(slot)) {
+            std::uint32_t record = moved_to ? moved_to[slot.record - 1] : slot.record;
+            std::size_t i = slot.hash & mask;
+            while (index[i].record != 0)
+                i = (i + 1) & mask;
+            index[i] = index_slot{slot.hash, record};
+            note_in_filter(slot.hash);
             ++index_used;
         }
 }
@@ -163,16 +192,18 @@ void macro_table::undefine(std::string_view name)
 
 void macro_table::compact()
 {
+    // moved_to[r]: the new position + 1 of the record at r.
+    std::vector<std::uint32_t> moved_to(records.size(), 0);
     std::size_t kept = 0;
     for (std::size_t r = 0; r < records.size(); ++r)
         if (records[r]) {
             if (r != kept)
                 records[kept] = std::move(records[r]);
-            ++kept;
+            moved_to[r] = static_cast<std::uint32_t>(++kept);
         }
     records.truncate(kept);
     removed = 0;
-    rebuild_index(index.size());
+    rebuild_index(index.size(), moved_to.data());
 }
 
 void macro_table::clear()
@@ -211,8 +242,12 @@ bool is_valid_macro_name(std::string_view text)
 {
     if (text.empty() || !is_name_start(text[0]))
         return false;
-    for (char c : text.substr(1))
-        if (!is_name_part(c))
+    // A name's further bytes are the ASCII ones of an identifier's: one
+    // look at the class table a byte.
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80 || !is_ident_part(b))
             return false;
+    }
     return true;
 }

@@ -45,7 +45,9 @@ private:
     // Empties the slot's record and leaves a tombstone in the slot.
     void remove_record(index_slot &slot);
     std::size_t find_slot(std::string_view name, std::uint32_t hash) const;
-    void rebuild_index(std::size_t capacity);
+    // Moves the names into an index of capacity slots; moved_to, when given,
+    // maps each old record position to its new one (+ 1) after a compaction.
+    void rebuild_index(std::size_t capacity, const std::uint32_t *moved_to = nullptr);
     void compact();
 
     // Where a hash's bit lies in name_filter.

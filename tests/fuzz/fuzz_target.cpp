@@ -46,7 +46,7 @@
 
 #include "directives/define_directive.h"
 #include "directives/include_directive.h"
-#include "scanner/scanner.h"
+#include "driver/test_switches.h"
 #include "sjpp.h"
 #include "source/include_stack.h"
 #include "source/output_text.h"

@@ -6,7 +6,8 @@
 #   tests/fuzz/run.sh [SECONDS]        default 60 seconds, one process
 #   JOBS=8 tests/fuzz/run.sh 3600      a longer run: an hour, 8 processes
 #
-# The seeds in tests/fuzz/corpus/ are read, never written; the inputs found
+# The seeds in tests/fuzz/corpus/ are read, never written, and
+# tests/fuzz/frame_ends.dict gives the mutations whole tokens; the inputs found
 # along the way go to build-fuzz/corpus/ (kept, so later runs start from
 # them) and any finding to build-fuzz/artifacts/. Reproduce a finding with
 #   build-fuzz/tests/fuzz/sjpp_fuzz build-fuzz/artifacts/crash-...
@@ -29,7 +30,7 @@ LOG=$BUILD/fuzz.log
 stamp=$(mktemp)
 trap 'rm -f "$stamp"' EXIT
 
-options=(-max_total_time="$TIME" -max_len=4096 -timeout=30 -rss_limit_mb=4096
+options=(-max_total_time="$TIME" -max_len=4096 -timeout=30 -rss_limit_mb=4096 -dict="$ROOT/tests/fuzz/frame_ends.dict"
          -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/")
 if (( JOBS > 1 )); then
     options+=(-fork="$JOBS" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)

@@ -72,7 +72,7 @@ loads_library_from() {
 loads_nothing() {
     local needed
     readelf -h "$1" >/dev/null 2>&1 || { fail "$1 is not an ELF file"; return 1; }
-    if readelf -l "$1" | grep -q INTERP; then
+    if grep -q INTERP <<<"$(readelf -l "$1")"; then
         fail "$1 has a program interpreter"
         return 1
     fi

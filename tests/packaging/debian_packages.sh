@@ -143,8 +143,11 @@ for pkg in libsjpp1 libsjpp-dev sjpp; do
     field "$pkg" Priority optional
     field "$pkg" Maintainer 'sjpp authors <sjpp@example.org>'
     field "$pkg" Pre-Depends ''
-    synopsis=$(dpkg-deb -f "$(deb "$pkg")" Description | head -n 1)
-    long=$(dpkg-deb -f "$(deb "$pkg")" Description | tail -n +2 | grep -c .)
+    # Read whole first: a reader that stops early would end dpkg-deb with
+    # SIGPIPE, which pipefail takes for a failure.
+    description=$(dpkg-deb -f "$(deb "$pkg")" Description)
+    synopsis=${description%%$'\n'*}
+    long=$(printf '%s\n' "$description" | tail -n +2 | grep -c .)
     case $synopsis in
     "preprocessor for Shift_JIS C-style source text"*) pass "$pkg has a synopsis: $synopsis" ;;
     *) fail "$pkg: synopsis '$synopsis'" ;;
@@ -187,7 +190,7 @@ EOF
 
     # The licence in Debian's format, the project's LICENSE inside it.
     copyright=$tree/usr/share/doc/$pkg/copyright
-    head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' <<<"$(head -n 1 "$copyright")" &&
         pass "$pkg copyright is in the machine-readable format" || fail "$pkg copyright: no Format line"
     { sed -n 's/^Copyright: /Copyright (c) /p' "$copyright"; } >"$tmp/copyright-holder.txt"
     grep '^Copyright (c) ' "$root/LICENSE" >"$tmp/license-holder.txt"
@@ -213,7 +216,7 @@ soname=$(readelf -d "$tree/$lib/libsjpp.so.$version" | sed -n 's/.*(SONAME).*\[\
 [ "$soname" = "libsjpp.so.$major" ] && pass "SONAME $soname" || fail "SONAME '$soname'"
 "$root/tests/check_exports.sh" "$tree/$lib/libsjpp.so.$version" >/dev/null &&
     pass "the packaged library exports only cpp_main" || fail "the packaged library exports more than cpp_main"
-gzip -dc "$tree/usr/share/man/man1/sjpp.1.gz" | grep -q "^\.I /$lib/libsjpp.so.$major\$" &&
+grep -q "^\.I /$lib/libsjpp.so.$major\$" <<<"$(gzip -dc "$tree/usr/share/man/man1/sjpp.1.gz")" &&
     pass "the manual page names /$lib/libsjpp.so.$major" || fail "the manual page does not name /$lib/libsjpp.so.$major"
 
 echo "== the command from the unpacked tree"

@@ -121,7 +121,7 @@ else
 fi
 left=$(cd "$target" && find usr -name '*sjpp*' | sort | tr '\n' ' ')
 [ -z "$left" ] && pass "no file of the packages is left" || fail "left after the removal: $left"
-in_root ldconfig -p | grep -q libsjpp && fail "libsjpp is still in the linker cache" ||
+grep -q libsjpp <<<"$(in_root ldconfig -p)" && fail "libsjpp is still in the linker cache" ||
     pass "the library left the linker cache"
 rc=0
 in_root /tmp/consumer >/dev/null 2>&1 || rc=$?

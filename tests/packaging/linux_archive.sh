@@ -89,7 +89,7 @@ grep -q "^\.I /opt/$name/lib/libsjpp.so.$major\$" "$top/share/man/man1/sjpp.1" &
     pass "the manual page names the library under /opt/$name" ||
     fail "the manual page does not name /opt/$name/lib/libsjpp.so.$major"
 for file in "lib/libsjpp.so.$version" bin/sjpp; do
-    readelf -SW "$top/$file" | grep -qE '\] \.(symtab|debug_info) ' && fail "$file is not stripped" ||
+    grep -qE '\] \.(symtab|debug_info) ' <<<"$(readelf -SW "$top/$file")" && fail "$file is not stripped" ||
         pass "$file is stripped"
 done
 

@@ -1,7 +1,7 @@
 // Linked into a host over the library's objects: the output is passed on
 // whenever a byte has been added, so that small runs take the path of a
 // large output written while it is produced.
-#include "source/output_text.h"
+#include "driver/test_switches.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "command_face/command_support.h"
+#include "driver/test_switches.h"
+#include "output_ways.h"
 #include "platform/platform.h"
 #include "source/output_text.h"
 #include "support.h"
@@ -18,7 +20,6 @@
 namespace {
 
 const std::string sentinel = "the output of an earlier run\n";
-constexpr std::size_t kept_whole = SIZE_MAX;  // a piece size no output reaches
 
 // What the hook saw each time it was asked, and what it answers.
 struct output_check {
@@ -81,29 +82,20 @@ protected:
 TEST_F(CommandHooks, StopWritesNothingAnywhere)
 {
     check.answer = false;
-    for (std::size_t piece : {std::size_t{1}, default_output_piece_size, kept_whole})
-        for (bool unnamed : {true, false})
-            for (bool existing : {true, false}) {
-                SCOPED_TRACE("pieces of " + std::to_string(piece) + (unnamed ? ", unnamed" : ", named") +
-                             (existing ? ", over an existing file" : ", to a new file"));
-                output_piece_size = piece;
-                platform_unnamed_output_files = unnamed;
-                ::unlink(target.c_str());
-                if (existing)
-                    write_file(target, sentinel);
-                check.asked = 0;
-                call_result r = with_hooks({"-o" + target, t.file("main.c")});
-                EXPECT_EQ(r.result, 1);
-                EXPECT_EQ(r.out, "");
-                EXPECT_EQ(r.err, "");
-                EXPECT_EQ(check.asked, 1);
-                EXPECT_EQ(check.target_when_asked, existing ? sentinel : "") << "the target changed before the hook";
-                if (existing) {
-                    EXPECT_EQ(read_file(target), sentinel);
-                }
-                EXPECT_EQ(t.entries("out"), existing ? std::vector<std::string>{"out.c"} : std::vector<std::string>{})
-                    << "a new file was left behind";
-            }
+    for_each_output_way({std::size_t{1}, default_output_piece_size, kept_whole}, target, sentinel, [&](bool existing) {
+        check.asked = 0;
+        call_result r = with_hooks({"-o" + target, t.file("main.c")});
+        EXPECT_EQ(r.result, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(check.asked, 1);
+        EXPECT_EQ(check.target_when_asked, existing ? sentinel : "") << "the target changed before the hook";
+        if (existing) {
+            EXPECT_EQ(read_file(target), sentinel);
+        }
+        EXPECT_EQ(t.entries("out"), existing ? std::vector<std::string>{"out.c"} : std::vector<std::string>{})
+            << "a new file was left behind";
+    });
 
     check.asked = 0;
     call_result r = with_hooks({t.file("main.c")});

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "scanner/scanner.h"
+#include "driver/test_switches.h"
 #include "support.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "driver/test_switches.h"
 #include "scanner/scanner.h"
 #include "source/diagnostics.h"
 #include "source/include_stack.h"
@@ -25,7 +26,11 @@ protected:
         t.make_dir("out");
         target = t.file("out/out.txt");
     }
-    void TearDown() override { scanner_buffer_limit = default_scanner_buffer_limit; }
+    void TearDown() override
+    {
+        scanner_buffer_limit = default_scanner_buffer_limit;
+        source_read_limit = SIZE_MAX;
+    }
 
     scratch_tree t;
     std::string target;
@@ -116,28 +121,60 @@ TEST_F(Limits, MatchOutgrowingTheBufferFailsCleanly)
     EXPECT_FALSE(leak_check_found_leaks());
 }
 
-TEST_F(Limits, BufferGrowsAsFarAsTheLimitAllows)
+// The limit is on the bytes read past the start of the match being decided,
+// the byte that decides it included, in one frame or across a frame's end:
+// with 4096, an identifier of 4095 bytes and its line feed fit, and three
+// quotes with 4092 blanks and their line feed; one byte more is too many.
+// So too when reads end every few bytes, where the match goes on in the carry.
+TEST_F(Limits, LimitCountsTheBytesReadToDecideAMatch)
 {
-    // A buffer growing from 16 KiB passes 256 KiB; 512 KiB is then the most
-    // the limit allows, which a fourfold step would pass by.
-    scanner_buffer_limit = 512u << 10;
+    const std::size_t limit = 4096;
+    const std::string main_c = t.file("m.c"), i_h = t.file("i.h");
+    const std::string includes = "#include \"" + i_h + "\"\n\"\"\"\n";
+    auto identifier = [](std::size_t n) { return std::string(n, 'q'); };
+    auto blanks = [](std::size_t n) { return "\"\"\"" + std::string(n, ' '); };
+    // After i.h, main.c's pushed line feed ends its last match.
+    auto after_include = [&](const std::string &text) {
+        return opening_marker(main_c) + opening_marker(i_h) + "#line 3 \"" + main_c + "\"" + text + "\r\n\"\"\"\r\n";
+    };
     const struct {
-        std::size_t length;
+        std::string main, included;  // included empty: main.c alone
         bool fits;
-    } matches[] = {{200000, true}, {400000, true}, {600000, false}};
-    for (const auto &match : matches) {
-        SCOPED_TRACE(match.length);
-        std::string text = std::string(match.length, 'q') + "\n";
-        t.write("m.c", text);
-        call_result r = call_sjpp({"-o" + target, t.file("m.c")});
-        if (match.fits) {
-            ASSERT_EQ(r.result, 0) << r.err;
-            EXPECT_EQ(read_file(target), unchanged_output(t.file("m.c"), text));
-        } else {
-            EXPECT_EQ(r.result, 1);
-            EXPECT_EQ(r.err, "fatal error - scanner input buffer overflow\r\n");
+        std::string output;
+    } rows[] = {
+        {identifier(limit - 1) + "\n", "", true, unchanged_output(main_c, identifier(limit - 1) + "\n")},
+        {identifier(limit) + "\n", "", false, ""},
+        {blanks(limit - 4) + "\n\"\"\"\n", "", true, unchanged_output(main_c, blanks(limit - 4) + "\n\"\"\"\n")},
+        {blanks(limit - 3) + "\n\"\"\"\n", "", false, ""},
+        {includes, blanks(limit - 4), true, after_include(blanks(limit - 4))},
+        {includes, blanks(limit - 3), false, ""},
+        {"#include \"" + i_h + "\"\n", identifier(limit - 1), true,
+         opening_marker(main_c) + opening_marker(i_h) + "#line 3 \"" + main_c + "\"" + identifier(limit - 1) + "\r\n"},
+        {"#include \"" + i_h + "\"\n", identifier(limit), false, ""},
+    };
+    scanner_buffer_limit = limit;
+    for (std::size_t reads : {SIZE_MAX, std::size_t{7}}) {
+        for (const auto &row : rows) {
+            SCOPED_TRACE(shown(row.main.substr(0, 20)) + " with i.h " + shown(row.included.substr(0, 20)) + ", " +
+                         std::to_string(row.main.size()) + " and " + std::to_string(row.included.size()) +
+                         " bytes, reads of at most " + std::to_string(reads));
+            source_read_limit = reads;
+            t.write("m.c", row.main);
+            t.write("i.h", row.included.empty() ? "unused" : row.included);
+            write_file(target, "earlier output\n");
+            call_result r = call_sjpp({"-o" + target, main_c});
+            if (row.fits) {
+                EXPECT_EQ(r.result, 0);
+                EXPECT_EQ(r.err, "");
+                EXPECT_TRUE(read_file(target) == row.output) << shown(read_file(target).substr(0, 200));
+            } else {
+                EXPECT_EQ(r.result, 1);
+                EXPECT_EQ(r.err, "fatal error - scanner input buffer overflow\r\n");
+                EXPECT_EQ(read_file(target), "earlier output\n");
+            }
         }
     }
+    source_read_limit = SIZE_MAX;
 }
 
 TEST_F(Limits, ReadsTakeCountsBeyondAnyInt)

@@ -9,8 +9,8 @@
 #include <new>
 #include <string>
 
+#include "driver/test_switches.h"
 #include "platform/platform.h"
-#include "scanner/scanner.h"
 #include "source/output_text.h"
 #include "support.h"
 

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "source/output_text.h"
+#include "driver/test_switches.h"
 #include "support.h"
 
 namespace {

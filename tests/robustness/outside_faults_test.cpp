@@ -17,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "driver/test_switches.h"
 #include "platform/platform.h"
 #include "sjpp.h"
 #include "support.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/scanner.h"
+#include "driver/test_switches.h"
 #include "support.h"
 
 namespace {

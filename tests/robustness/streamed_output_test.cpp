@@ -16,8 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "driver/test_switches.h"
+#include "output_ways.h"
 #include "platform/platform.h"
-#include "scanner/scanner.h"
 #include "sjpp.h"
 #include "source/output_text.h"
 #include "support.h"
@@ -25,8 +26,6 @@
 namespace {
 
 const std::string sentinel = "the output of an earlier run\n";
-
-constexpr std::size_t kept_whole = SIZE_MAX;  // a piece size no output reaches
 
 ::testing::AssertionResult same_bytes(const std::string &actual, const std::string &expected)
 {
@@ -153,26 +152,17 @@ TEST_F(StreamedOutput, LateErrorsLeaveTargetAndDirectoryAsTheyWere)
                                  "error [" + main_c + ":" + std::to_string(endif_line + 3) + "]: Bad argument in #if\r\n";
     ASSERT_EQ(whole.err, expected);
 
-    for (std::size_t piece : {default_output_piece_size, std::size_t{65536}, kept_whole})
-        for (bool unnamed : {true, false})
-            for (bool existing : {true, false}) {
-                SCOPED_TRACE("pieces of " + std::to_string(piece) + (unnamed ? ", unnamed" : ", named") +
-                             (existing ? ", over an existing file" : ", to a new file"));
-                output_piece_size = piece;
-                platform_unnamed_output_files = unnamed;
-                ::unlink(target.c_str());
-                if (existing)
-                    write_file(target, sentinel);
-                call_result r = call_sjpp(job(target));
-                EXPECT_EQ(r.result, 1);
-                EXPECT_EQ(r.out, "");
-                EXPECT_EQ(r.err, expected);
-                if (existing) {
-                    EXPECT_EQ(read_file(target), sentinel);
-                }
-                EXPECT_EQ(t.entries("out"), existing ? std::vector<std::string>{"out.txt"} : std::vector<std::string>{})
-                    << "a new file was left behind";
-            }
+    for_each_output_way({default_output_piece_size, std::size_t{65536}, kept_whole}, target, sentinel, [&](bool existing) {
+        call_result r = call_sjpp(job(target));
+        EXPECT_EQ(r.result, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, expected);
+        if (existing) {
+            EXPECT_EQ(read_file(target), sentinel);
+        }
+        EXPECT_EQ(t.entries("out"), existing ? std::vector<std::string>{"out.txt"} : std::vector<std::string>{})
+            << "a new file was left behind";
+    });
 }
 
 // An -o file that cannot be made is reported only when the input gave no

@@ -6,10 +6,11 @@ byte for byte.
     compare_scanners.py --command SJPP --reference REF [--single-byte ONE]
         [--trees N] [--seed S] [--only I] [--keep DIR] [--jobs J]
 
-SJPP is the command; REF the same objects with the reference scanner (flex's
-interactive tables, which read no byte past a decided match). ONE, if given,
-is the command reading one byte at a time; it runs on every fourth tree
-that holds no long token.
+SJPP is the command; REF the same objects with the reference scanner
+(scanner.l in flex's interactive tables, which read no byte past a decided
+match) in place of the one written as code. ONE, if given, is the reference
+reading one byte at a time; it runs on every fourth tree that holds no long
+token.
 Each tree is made from the seed and its number alone, so --only I with the
 same seed makes tree I again, and --keep DIR writes it there to look at
 (DIR/tree-I, with args.txt). The trees hold nested includes (quoted, and
@@ -318,14 +319,13 @@ def first_difference(a, b):
             f"{a[start:at + 40]!r} against {b[start:at + 40]!r}")
 
 
-def compare_tree(options, index, scratch):
-    tree = make_tree(options.seed, index)
-    commands = [("command", options.command), ("reference", options.reference)]
-    if options.single_byte and index % 4 == 0 and not tree.long_token:
-        commands.append(("one-byte command", options.single_byte))
+def run_and_compare(commands, tree, scratch, name):
+    """Runs tree through each (label, command), each in a fresh directory
+    below scratch named after name; returns the first command's results and
+    a line for every stream or file in which another one differs from it."""
     results = []
     for label, command in commands:
-        directory = os.path.join(scratch, f"{index}-{len(results)}")
+        directory = os.path.join(scratch, f"{name}-{len(results)}")
         os.mkdir(directory)
         try:
             results.append((label, run(command, tree, directory)))
@@ -336,9 +336,17 @@ def compare_tree(options, index, scratch):
     for label, other in results[1:]:
         for key in base:
             if base[key] != other[key]:
-                problems.append(f"tree {index} (seed {options.seed}), {key}: {base_label} and {label} differ; "
-                                f"{first_difference(base[key], other[key])}")
-    return index, problems, base["exit status"]
+                problems.append(f"{key}: {base_label} and {label} differ; {first_difference(base[key], other[key])}")
+    return base, problems
+
+
+def compare_tree(options, index, scratch):
+    tree = make_tree(options.seed, index)
+    commands = [("command", options.command), ("reference", options.reference)]
+    if options.single_byte and index % 4 == 0 and not tree.long_token:
+        commands.append(("one-byte command", options.single_byte))
+    base, problems = run_and_compare(commands, tree, scratch, str(index))
+    return index, [f"tree {index} (seed {options.seed}), {line}" for line in problems], base["exit status"]
 
 
 def keep_trees(options, indices):

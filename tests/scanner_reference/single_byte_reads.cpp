@@ -1,7 +1,7 @@
 // Linked into a copy of the command: from its start the scanner reads one
 // byte at a time and copies one byte per match, the reference behaviour of
 // the input hook and the copy rules.
-#include "scanner/scanner.h"
+#include "driver/test_switches.h"
 
 namespace {
 

@@ -8,7 +8,9 @@ byte_class.h and command_face/, the driver's header for the command, below
 them all. The directives and symbols folders are the one pair that may need
 each other (the dispatcher calls the conditional handlers, and they split
 their lines). The command's header includes nothing of SRC, so that it
-stands alone.
+stands alone. One header of the driver, driver/test_switches.h (the settings
+only tests change, each defined by the code it steers), is a leaf that any
+folder but command_face/ may include: it includes nothing of SRC.
 
     check_layers.py SRC [COMMAND]
 
@@ -26,6 +28,8 @@ import sys
 LEVELS = {"driver": 5, "scanner": 4, "directives": 3, "symbols": 3, "source": 2, "platform": 1, "": 0,
           "command_face": 0}
 FACE = "command_face"
+# Units any folder but command_face/ may include; they include nothing of SRC.
+LEAVES = {"driver/test_switches"}
 MUTUAL = {frozenset({"directives", "symbols"})}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -58,9 +62,13 @@ def main():
 
     problems = []
     for unit, targets in sorted(edges.items()):
+        if unit in LEAVES and targets:
+            problems.append(f"{unit} -> {', '.join(sorted(targets))}: a leaf includes nothing of SRC")
         for other in sorted(targets):
             a, b = folder_of(unit), folder_of(other)
             if a == b or frozenset({a, b}) in MUTUAL:
+                continue
+            if other in LEAVES and a != FACE:
                 continue
             if a not in LEVELS or b not in LEVELS:
                 problems.append(f"{unit} -> {other}: folder without a level")

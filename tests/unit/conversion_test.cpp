@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/test_switches.h"
 #include "source/conversion.h"
 #include "source/conversion_blocks.h"
 #include "source/internal_form.h"
@@ -809,6 +810,32 @@ TEST_P(ConversionBlocks, MixedTextDecodesAsTheSteps)
             std::size_t end = std::min(text.size(), at + (c < 0x80 ? 1 : c == internal_form::triple_lead ? 3 : 2));
             for (++at; at < end && text[at] != '\0';)
                 ++at;
+        }
+    }
+}
+
+// ASCII with line feeds, from none to every byte of a block, and with a
+// high byte or a zero now and then after a run of such blocks: what C text
+// mostly is on its way out.
+TEST_P(ConversionBlocks, AsciiWithLineFeedsDecodesAsTheSteps)
+{
+    std::mt19937 random(96);
+    for (int n = 0; n < 4000; ++n) {
+        std::size_t length = block_bytes + static_cast<std::size_t>(n % 300);
+        unsigned feed_in = 1 + static_cast<unsigned>(n % 40);  // about one line feed in feed_in bytes
+        std::string text;
+        while (text.size() < length) {
+            unsigned pick = static_cast<unsigned>(random() % (feed_in * 100));
+            text += pick < 100 ? '\n' : pick == 100 && n % 4 == 0 ? '\xB0' : pick == 101 && n % 8 == 0 ? '\0'
+                                                                          : static_cast<char>(' ' + pick % 95);
+        }
+        bool line_ends = n % 3 != 0;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t rest = text.size() - at, taken;
+            std::size_t room = block_room + random() % (n % 4 < 2 ? rest / 2 + 1 : 2 * rest + 1);
+            ASSERT_TRUE(decode_agrees(GetParam(), text, at, room, line_ends, taken))
+                << shown(text) << " from " << at << (line_ends ? " with CR LF" : "");
+            at += std::max<std::size_t>(taken, 1);
         }
     }
 }

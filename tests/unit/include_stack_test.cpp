@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/run.h"
+#include "driver/test_switches.h"
 #include "source/include_stack.h"
 #include "source/output_text.h"
 #include "support.h"

@@ -114,12 +114,51 @@ TEST_F(MacroTable, LookupsAgreeWithAMapThroughGrowthAndRemovals)
     check_all(30000);
 }
 
+// Names of every length up to three words, each differing from the others
+// of its length in one byte only, wherever that byte lies: each is found
+// with its own text, and no name one byte shorter or longer is.
+TEST_F(MacroTable, NamesDifferingInOneByteAreTold)
+{
+    std::map<std::string, std::string> model;
+    for (std::size_t length = 1; length <= 24; ++length)
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string name(length, 'q');
+            name[at] = 'Z';
+            model[name] = std::to_string(length) + "/" + std::to_string(at);
+            define_macro(name, model[name]);
+        }
+    for (const auto &[name, text] : model) {
+        const std::string *found = lookup_macro(name);
+        ASSERT_TRUE(found && *found == text) << name;
+        EXPECT_EQ(lookup_macro(name + "_"), nullptr) << name;
+        EXPECT_EQ(lookup_macro(std::string_view(name).substr(0, name.size() - 1)) != nullptr,
+                  model.count(name.substr(0, name.size() - 1)) != 0)
+            << name;
+    }
+    for (std::size_t length = 1; length <= 24; ++length)
+        EXPECT_EQ(lookup_macro(std::string(length, 'q')), nullptr) << length;
+}
+
 TEST(MacroNameRule, AcceptsAsciiNamesOnly)
 {
     for (const char *good : {"_", "_1", "a1_b", "Z", "abcdefghijklmnopqrstuvwxyz_0123456789"})
         EXPECT_TRUE(is_valid_macro_name(good)) << good;
     for (const char *bad : {"", "1a", "a-b", "a.b", "a b", "\xA4\xA2", "a\xA4\xA2", "$a", "a$"})
         EXPECT_FALSE(is_valid_macro_name(bad)) << bad;
+}
+
+// Every byte, first and further: letters and '_' begin a name, digits
+// only continue one, and no other byte (0x80-0xFF, '$' included) has a place.
+TEST(MacroNameRule, EveryByteInEveryPlace)
+{
+    for (int b = 0; b < 256; ++b) {
+        char c = static_cast<char>(b);
+        bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
+        bool digit = b >= '0' && b <= '9';
+        EXPECT_EQ(is_valid_macro_name(std::string(1, c)), letter) << b;
+        EXPECT_EQ(is_valid_macro_name(std::string("a") + c), letter || digit) << b;
+        EXPECT_EQ(is_valid_macro_name(std::string("_x") + c + "y"), letter || digit) << b;
+    }
 }
 
 }  // namespace

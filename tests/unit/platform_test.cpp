@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "command_face/command_support.h"
+#include "driver/test_switches.h"
 #include "platform/platform.h"
 #include "support.h"
 

@@ -13,6 +13,7 @@
 
 #include "byte_class.h"
 #include "driver/run.h"
+#include "driver/test_switches.h"
 #include "scanner/scanner.h"
 #include "source/include_stack.h"
 #include "source/output_text.h"
@@ -243,7 +244,7 @@ TEST_F(CopyRuns, SkippedRunsLeaveOnlyTheirLines)
 }
 
 // Long random text in each start condition, with plain runs of every length,
-// crosses the ends of flex's buffer at places no test chose.
+// crosses the ends of the scanner's windows at places no test chose.
 TEST_F(CopyRuns, LongTextGivesTheSameBytesAsSingleBytes)
 {
     const std::vector<std::string> pieces = {"\n", "N", "__LINE__", "*/", "\"\"\"\n", "\"", "'", "\\", "/", "*"};

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scanner/scanner.h"
+#include "driver/test_switches.h"
 #include "source/include_stack.h"
 #include "sjpp.h"
 #include "support.h"
@@ -102,8 +102,8 @@ TEST_F(ScannerRuns, RunsOfInputGiveTheSameBytesAsSingleBytes)
     }
 }
 
-// An included file is a buffer end in every mode, and with single bytes so is
-// every match. A match that no further byte could lengthen is acted on before
+// An included file's end ends what the scanner can see in every mode, and
+// with single bytes so does every byte. A match that no further byte could lengthen is acted on before
 // the next byte is taken, so the included file is left (return marker, line
 // counter) only after its last match's action; a match that could go on is
 // decided after the file is left, so the marker comes first.
@@ -179,11 +179,10 @@ TEST_F(ScannerRuns, LastMatchOfAnIncludedFileIsActedOnBeforeTheFileIsLeft)
     }
 }
 
-// Input is never delivered past a '#', so in every mode the match before a
-// '#' ends at a buffer end, whatever the start condition, and so does the
-// '#' itself. A directive starts only after the '#' has been acted on, and
-// its line is read one byte at a time: nothing after its terminator is in
-// the buffer when it is dispatched.
+// A '#' ends the match before it in every start condition, and the '#'
+// itself is decided without reading. A directive starts only after the '#'
+// has been acted on, and nothing after its terminator has been taken when it
+// is dispatched.
 TEST_F(ScannerRuns, MatchesBeforeANumberSignAreActedOnBeforeItIsRead)
 {
     struct {

@@ -214,6 +214,60 @@ TEST(SourceBuffer, LoadsOnlyFilesWithSomeText)
 }
 
 // Long mixed text read in reads of many sizes, so that every form meets an edge.
+// Everything the buffer hands over in windows of at most most bytes; with
+// give_back_half, the second half of every window of two bytes or more is
+// given back and must come first in the next one.
+std::string read_in_windows(source_buffer &buffer, std::size_t most, bool give_back_half = false)
+{
+    std::string text;
+    for (;;) {
+        std::string_view w = buffer.next_window(most);
+        EXPECT_LE(w.size(), most);
+        if (w.empty())
+            return text;
+        if (give_back_half && w.size() >= 2) {
+            std::string_view rest = w.substr(w.size() / 2);
+            text.append(w.substr(0, w.size() / 2));
+            buffer.give_back(rest);
+            std::string_view again = buffer.next_window(most);
+            EXPECT_EQ(again.data(), rest.data());
+            EXPECT_EQ(again.size(), rest.size());
+            w = again;
+        }
+        text.append(w);
+    }
+}
+
+// Windows of every size, in place or converted, with ends given back, hand
+// over the text of one whole read, in both text modes; long ASCII is read
+// where it lies, so its window is as long as it is.
+TEST(SourceBuffer, WindowsGiveTheSameTextAsReads)
+{
+    for (const std::string &base : edge_inputs) {
+        for (const std::string &raw : {base, std::string(100, 'p') + base + std::string(70, 'q') + base}) {
+            for (bool applied : {false, true}) {
+                std::string expected = read_in_chunks(*file_buffer(raw, applied), 100000);
+                for (std::size_t most : {1, 2, 3, 7, 16, 63, 64, 65, 1000, 100000}) {
+                    SCOPED_TRACE(shown(raw) + " in windows of " + std::to_string(most) +
+                                 (applied ? ", text mode applied" : ""));
+                    EXPECT_EQ(shown(read_in_windows(*file_buffer(raw, applied), most)), shown(expected));
+                    EXPECT_EQ(shown(read_in_windows(*file_buffer(raw, applied), most, true)), shown(expected));
+                }
+            }
+        }
+    }
+    std::string ascii(5000, 'a');
+    ascii += "\r\nb";
+    std::unique_ptr<source_buffer> buffer = file_buffer(ascii);
+    EXPECT_EQ(buffer->next_window(SIZE_MAX).size(), 5000u);
+    EXPECT_EQ(shown(std::string(buffer->next_window(SIZE_MAX))), shown("\nb"));
+    EXPECT_TRUE(buffer->next_window(SIZE_MAX).empty());
+    // Given text is one window.
+    std::unique_ptr<source_buffer> given = make_source_text("//");
+    EXPECT_EQ(given->next_window(SIZE_MAX), "//");
+    EXPECT_TRUE(given->next_window(SIZE_MAX).empty());
+}
+
 TEST(SourceBuffer, LongTextReadsTheSameInEveryChunkSize)
 {
     byte_source random(77);
@@ -227,6 +281,7 @@ TEST(SourceBuffer, LongTextReadsTheSameInEveryChunkSize)
         SCOPED_TRACE(chunk);
         EXPECT_EQ(read_in_chunks(*file_buffer(raw), chunk), expected);
         EXPECT_EQ(read_in_chunks(*file_buffer(raw), chunk, stop_bytes('#')), expected);
+        EXPECT_EQ(read_in_windows(*file_buffer(raw), chunk), expected);
     }
 }
 
