@@ -22,9 +22,6 @@ std::string file_system_path(const char *path);
 // The length of the drive prefix that begins path (Windows: "C:"), or 0.
 std::size_t drive_prefix_length(std::string_view path);
 
-// Whether both paths name one existing entry (the same file reached by two names).
-bool same_existing_file(const char *a, const char *b);
-
 struct free_block {
     void operator()(char *block) const { std::free(block); }
 };

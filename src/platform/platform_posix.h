@@ -17,6 +17,9 @@ std::string native_path(const char *path);
 // The directory part of a path ("." for a bare name, "/" for the root's entries).
 std::string directory_of(const std::string &path);
 
+// Whether both paths, as the file system takes them, name one existing entry.
+bool same_entry(const std::string &a, const std::string &b);
+
 // The status of the regular file an output path leads to, kept for its replacement.
 struct output_route::found_file {
     struct stat status;

@@ -91,11 +91,11 @@ std::string file_system_path(const char *path) { return native_path(path); }
 
 std::size_t drive_prefix_length(std::string_view) { return 0; }
 
-bool same_existing_file(const char *a, const char *b)
+bool same_entry(const std::string &a, const std::string &b)
 {
     struct stat first, second;
-    return ::stat(native_path(a).c_str(), &first) == 0 && ::stat(native_path(b).c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 bool read_text_file(const char *path, file_text &text)

@@ -126,11 +126,9 @@ bool ends_in_device_directory(const output_route &route)
 
 bool same_route_end(const output_route &a, const output_route &b)
 {
-    struct stat first, second;
-    bool first_exists = ::stat(a.path.c_str(), &first) == 0, second_exists = ::stat(b.path.c_str(), &second) == 0;
+    struct stat status;
+    bool first_exists = ::stat(a.path.c_str(), &status) == 0, second_exists = ::stat(b.path.c_str(), &status) == 0;
     if (first_exists || second_exists)
-        return first_exists && second_exists && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-    return name_of(a.path) == name_of(b.path) && ::stat(directory_of(a.path).c_str(), &first) == 0 &&
-           ::stat(directory_of(b.path).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+        return first_exists && second_exists && same_entry(a.path, b.path);
+    return name_of(a.path) == name_of(b.path) && same_entry(directory_of(a.path), directory_of(b.path));
 }

@@ -139,7 +139,8 @@ std::size_t drive_prefix_length(std::string_view path)
     return letter && path.size() >= 2 && path[1] == ':' ? 2 : 0;
 }
 
-bool same_existing_file(const char *a, const char *b)
+// Whether both paths name one existing entry (the same file reached by two names).
+static bool same_existing_file(const char *a, const char *b)
 {
     // A file's volume and index tell it apart, whatever name reached it.
     auto identify = [](const char *path, BY_HANDLE_FILE_INFORMATION &info) {
