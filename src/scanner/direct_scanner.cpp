@@ -147,13 +147,23 @@ decision pair_or_one(Source &in, int a, action two_a, int b, action two_b, actio
 
 // '"' in ordinary text: a string's opening quote, or three quotes and blanks
 // up to a line feed that open a verbatim block.
+// How many of the bytes from the match's start, up to three, are '"'; c is
+// the byte that ended the count (a quote when there are three).
+template <class Source>
+std::size_t leading_quotes(Source &in, int &c)
+{
+    std::size_t k = 1;
+    c = 0;
+    while (k < 3 && (c = in.at(k)) == '"')
+        ++k;
+    return k;
+}
+
 template <class Source>
 decision quotes(Source &in)
 {
-    std::size_t k = 1;
-    int c = 0;
-    while (k < 3 && (c = in.at(k)) == '"')
-        ++k;
+    int c;
+    std::size_t k = leading_quotes(in, c);
     if (k == 3)
         while ((c = in.at(k)) == ' ' || c == '\t')
             ++k;
@@ -192,10 +202,8 @@ decision identifier(Source &in)
 template <class Source>
 decision verbatim_quotes(Source &in)
 {
-    std::size_t k = 1;
-    int c = 0;
-    while (k < 3 && (c = in.at(k)) == '"')
-        ++k;
+    int c;
+    std::size_t k = leading_quotes(in, c);
     if (k == 3)
         return {action::verbatim_close, 3, 3};
     if (c == ran_out)
