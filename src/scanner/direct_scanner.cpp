@@ -28,6 +28,7 @@
 #include "source/byte_vectors.h"
 #include "source/include_stack.h"
 #include "source/output_text.h"
+#include "symbols/macro_table.h"
 
 namespace {
 
@@ -322,6 +323,11 @@ private:
     // Takes one more byte into the carry for the match that starts at its
     // byte start; false at the end of the input.
     bool take(std::size_t start);
+    // Ordinary text where it lies: identifiers, runs of plain bytes and line
+    // feeds, the matches most text is made of, taken one after another
+    // without a decision each. Text that holds no defined name is emitted in
+    // one piece. Stops where another rule, a read or a longer look begins.
+    void take_ordinary_text();
     // The actions; after is where the match ends, moved on past a run.
     void act(action a, const char *text, std::size_t length, const char *&after, const char *end, bool in_carry);
     template <std::uint16_t plain_class>
@@ -385,12 +391,65 @@ bool direct_scanner::take(std::size_t start)
     return true;
 }
 
+// Emitted text is passed on at least this often, so that output written as
+// it is produced never waits in memory for a whole window.
+constexpr std::size_t ordinary_piece = 32768;
+
+void direct_scanner::take_ordinary_text()
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(next);
+    const unsigned char *end = reinterpret_cast<const unsigned char *>(limit);
+    const unsigned char *unemitted = p;
+    auto emit_up_to = [&unemitted](const unsigned char *to) {
+        emit_text(std::string_view(reinterpret_cast<const char *>(unemitted), static_cast<std::size_t>(to - unemitted)));
+        unemitted = to;
+    };
+    const unsigned char *start = p;
+    while (p != end) {
+        byte_kind kind = kinds.of[INITIAL][*p];
+        if (kind == ident_start) {
+            in_place rest{p, static_cast<std::size_t>(end - p)};
+            std::size_t k = rest.ident_end(1);
+            // Undecided here, too long to decide, or __FILE__ / __LINE__: the general way.
+            if (k == rest.size || k >= scanner_buffer_limit || (k == 8 && p[0] == '_' && p[1] == '_' && p[7] == '_'))
+                break;
+            std::string_view name(reinterpret_cast<const char *>(p), k);
+            if (const std::string *replacement = lookup_macro(name)) {
+                emit_up_to(p);
+                emit_substitution(name, *replacement);
+                unemitted = p + k;
+            }
+            p += k;
+        } else if (kind == plain) {
+            ++p;
+            while (p != end && byte_class::has(*p, byte_class::plain_in_text))
+                ++p;
+        } else if (kind == line_feed) {
+            ++p;
+            ++current_line;
+        } else {
+            break;
+        }
+        if (static_cast<std::size_t>(p - unemitted) >= ordinary_piece)
+            emit_up_to(p);
+    }
+    emit_up_to(p);
+    if (p != start)
+        at_bol = p[-1] == '\n';
+    next = reinterpret_cast<const char *>(p);
+}
+
 int direct_scanner::scan()
 {
     for (;;) {
         bool in_carry = carry_next < carry.size();
         if (!in_carry && next == limit && !read_window())
             break;
+        if (!in_carry && condition == INITIAL && !scanner_single_byte_input) {
+            take_ordinary_text();
+            if (next == limit)
+                continue;
+        }
         const char *text = in_carry ? carry.data() + carry_next : next;
         const char *end = in_carry ? carry.data() + carry.size() : limit;
         in_place ready{reinterpret_cast<const unsigned char *>(text), static_cast<std::size_t>(end - text)};

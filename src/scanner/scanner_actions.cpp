@@ -19,7 +19,12 @@ void substitute_identifier(std::string_view name)
         emit_text(name);
         return;
     }
-    emit_text(*replacement);
+    emit_substitution(name, *replacement);
+}
+
+void emit_substitution(std::string_view name, const std::string &replacement)
+{
+    emit_text(replacement);
     emit_text(" /* ");
     emit_text(name);
     emit_text(" */");
