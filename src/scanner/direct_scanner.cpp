@@ -323,10 +323,12 @@ private:
     // Takes one more byte into the carry for the match that starts at its
     // byte start; false at the end of the input.
     bool take(std::size_t start);
-    // Ordinary text where it lies: identifiers, runs of plain bytes and line
-    // feeds, the matches most text is made of, taken one after another
-    // without a decision each. Text that holds no defined name is emitted in
-    // one piece. Stops where another rule, a read or a longer look begins.
+    // Ordinary text, literals and comments where they lie, the matches most
+    // text is made of, taken one after another without a decision and an
+    // action each. They copy their bytes, but for defined names, so the text
+    // between defined names is emitted in one piece. Stops where a directive,
+    // a verbatim block, __FILE__ or __LINE__, or a match that needs a byte
+    // past the window begins.
     void take_ordinary_text();
     // The actions; after is where the match ends, moved on past a run.
     void act(action a, const char *text, std::size_t length, const char *&after, const char *end, bool in_carry);
@@ -397,45 +399,103 @@ constexpr std::size_t ordinary_piece = 32768;
 
 void direct_scanner::take_ordinary_text()
 {
+    // A limit this low is set by tests only; the general way checks it on every match.
+    if (scanner_buffer_limit <= 2)
+        return;
     const unsigned char *p = reinterpret_cast<const unsigned char *>(next);
     const unsigned char *end = reinterpret_cast<const unsigned char *>(limit);
+    const unsigned char *const start = p;
     const unsigned char *unemitted = p;
     auto emit_up_to = [&unemitted](const unsigned char *to) {
         emit_text(std::string_view(reinterpret_cast<const char *>(unemitted), static_cast<std::size_t>(to - unemitted)));
         unemitted = to;
     };
-    const unsigned char *start = p;
+    // The end of the copy rule's run that begins with the byte before from.
+    auto run_from = [end](const unsigned char *from, stop_bytes stops) {
+        return from + plain_span(reinterpret_cast<const char *>(from), static_cast<std::size_t>(end - from), stops);
+    };
+    start_condition sc = condition;
     while (p != end) {
-        byte_kind kind = kinds.of[INITIAL][*p];
-        if (kind == ident_start) {
-            in_place rest{p, static_cast<std::size_t>(end - p)};
-            std::size_t k = rest.ident_end(1);
-            // Undecided here, too long to decide, or __FILE__ / __LINE__: the general way.
-            if (k == rest.size || k >= scanner_buffer_limit || (k == 8 && p[0] == '_' && p[1] == '_' && p[7] == '_'))
-                break;
-            std::string_view name(reinterpret_cast<const char *>(p), k);
-            if (const std::string *replacement = lookup_macro(name)) {
-                emit_up_to(p);
-                emit_substitution(name, *replacement);
-                unemitted = p + k;
-            }
-            p += k;
-        } else if (kind == plain) {
-            ++p;
-            while (p != end && byte_class::has(*p, byte_class::plain_in_text))
-                ++p;
-        } else if (kind == line_feed) {
+        if (static_cast<std::size_t>(p - unemitted) >= ordinary_piece)
+            emit_up_to(p);
+        byte_kind kind = kinds.of[sc][*p];
+        if (kind == line_feed) {
+            // Ends a literal or a line comment; in a block comment and in text it is copied.
             ++p;
             ++current_line;
+            if (sc != BLOCK_COMMENT)
+                sc = INITIAL;
+            continue;
+        }
+        if (sc == INITIAL) {
+            if (kind == ident_start) {
+                in_place rest{p, static_cast<std::size_t>(end - p)};
+                std::size_t k = rest.ident_end(1);
+                // Undecided here, too long to decide, or __FILE__ / __LINE__: the general way.
+                if (k == rest.size || k >= scanner_buffer_limit || (k == 8 && p[0] == '_' && p[1] == '_' && p[7] == '_'))
+                    break;
+                std::string_view name(reinterpret_cast<const char *>(p), k);
+                if (const std::string *replacement = lookup_macro(name)) {
+                    emit_up_to(p);
+                    emit_substitution(name, *replacement);
+                    unemitted = p + k;
+                }
+                p += k;
+            } else if (kind == plain) {
+                ++p;
+                while (p != end && byte_class::has(*p, byte_class::plain_in_text))
+                    ++p;
+            } else if (kind == single_quote) {
+                ++p;
+                sc = CHAR_LITERAL;
+            } else if (p + 1 == end) {
+                break;  // the other rules look at the next byte
+            } else if (kind == slash) {
+                if (p[1] == '*' || p[1] == '/') {
+                    sc = p[1] == '*' ? BLOCK_COMMENT : LINE_COMMENT;
+                    p += 2;
+                } else {
+                    ++p;
+                    while (p != end && byte_class::has(*p, byte_class::plain_in_text))
+                        ++p;
+                }
+            } else if (kind == double_quote && p[1] != '"') {
+                ++p;
+                sc = STRING_LITERAL;
+            } else {
+                break;  // a directive, or quotes that may open a verbatim block
+            }
+        } else if (sc == STRING_LITERAL || sc == CHAR_LITERAL) {
+            unsigned char quote = sc == STRING_LITERAL ? '"' : '\'';
+            if (*p == quote) {
+                ++p;
+                sc = INITIAL;
+            } else if (kind == backslash && p + 1 == end) {
+                break;
+            } else if (kind == backslash && (p[1] == '\\' || p[1] == quote)) {
+                p += 2;
+            } else {
+                p = run_from(p + 1, stop_bytes('\n', static_cast<char>(quote), '\\'));
+            }
+        } else if (sc == BLOCK_COMMENT) {
+            if (kind == star && p + 1 == end)
+                break;
+            if (kind == star && p[1] == '/') {
+                p += 2;
+                sc = INITIAL;
+            } else {
+                p = run_from(p + 1, stop_bytes('\n', '*'));
+            }
+        } else if (sc == LINE_COMMENT) {
+            p = run_from(p + 1, stop_bytes('\n'));
         } else {
             break;
         }
-        if (static_cast<std::size_t>(p - unemitted) >= ordinary_piece)
-            emit_up_to(p);
     }
     emit_up_to(p);
     if (p != start)
         at_bol = p[-1] == '\n';
+    condition = sc;
     next = reinterpret_cast<const char *>(p);
 }
 
@@ -445,7 +505,7 @@ int direct_scanner::scan()
         bool in_carry = carry_next < carry.size();
         if (!in_carry && next == limit && !read_window())
             break;
-        if (!in_carry && condition == INITIAL && !scanner_single_byte_input) {
+        if (!in_carry && condition != VERBATIM && condition != DIRECTIVE && !scanner_single_byte_input) {
             take_ordinary_text();
             if (next == limit)
                 continue;
