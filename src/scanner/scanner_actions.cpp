@@ -14,7 +14,7 @@ std::string directive_text;
 
 void substitute_identifier(std::string_view name)
 {
-    const std::string *replacement = lookup_macro(name);
+    std::optional<std::string_view> replacement = lookup_macro(name);
     if (!replacement) {
         emit_text(name);
         return;
@@ -22,7 +22,7 @@ void substitute_identifier(std::string_view name)
     emit_substitution(name, *replacement);
 }
 
-void emit_substitution(std::string_view name, const std::string &replacement)
+void emit_substitution(std::string_view name, std::string_view replacement)
 {
     emit_text(replacement);
     emit_text(" /* ");

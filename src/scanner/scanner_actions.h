@@ -11,7 +11,7 @@ extern std::string directive_text;
 // A defined name becomes its replacement and a comment naming it.
 void substitute_identifier(std::string_view name);
 // What substitute_identifier emits for a defined name.
-void emit_substitution(std::string_view name, const std::string &replacement);
+void emit_substitution(std::string_view name, std::string_view replacement);
 // __FILE__: the current file name in double quotes.
 void emit_file_name();
 // __LINE__: the current line number.

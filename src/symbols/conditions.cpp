@@ -33,9 +33,9 @@ bool eval_condition(std::string_view word, std::int32_t &value)
             value = 0;
             return true;
         }
-        if (!is_decimal_number(def->replacement))
+        if (!is_decimal_number(def->replacement()))
             return false;
-        value = decimal_value(def->replacement);
+        value = decimal_value(def->replacement());
         return true;
     }
     if (!is_decimal_number(word))

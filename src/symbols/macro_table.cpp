@@ -1,6 +1,7 @@
 #include "symbols/macro_table.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "byte_class.h"
@@ -58,23 +59,48 @@ std::size_t index_capacity_for(std::size_t names)
 
 void macro_table::record_store::emplace_back(std::string_view name, std::string_view replacement)
 {
+    if (name.size() > UINT32_MAX || replacement.size() > UINT32_MAX - name.size())
+        throw std::bad_alloc();
+    bool held = name.size() + replacement.size() <= macro_def::held_bytes;
+    // Room for the text first: nothing has changed if there is none.
+    std::unique_ptr<char[]> outside(held ? nullptr : new char[name.size() + replacement.size()]);
     if (block_of(count) == blocks.size()) {
         // The blocks so far are full: the next one is as large as all of them.
         blocks.reserve(blocks.size() + 1);
         std::size_t bytes = (std::size_t{1} << (first_block_bits + blocks.size())) * sizeof(record);
-        blocks.push_back(static_cast<record *>(::operator new(bytes)));
+        blocks.push_back(static_cast<record *>(::operator new(bytes, std::align_val_t{alignof(record)})));
     }
-    new (place(count)) record(std::in_place, std::string(name), std::string(replacement));
+    record &r = *place(count);
+    r.name_size = static_cast<std::uint32_t>(name.size());
+    r.replacement_size = static_cast<std::uint32_t>(replacement.size());
+    char *text = held ? r.held_text : (r.outside = outside.release());
+    std::memcpy(text, name.data(), name.size());
+    if (!replacement.empty())
+        std::memcpy(text + name.size(), replacement.data(), replacement.size());
     ++count;
+}
+
+void macro_table::record_store::remove(std::size_t i)
+{
+    record &r = *place(i);
+    if (r.live() && !r.held())
+        delete[] r.outside;
+    r.name_size = r.replacement_size = 0;
+}
+
+void macro_table::record_store::move(std::size_t from, std::size_t to)
+{
+    *place(to) = *place(from);
+    place(from)->name_size = place(from)->replacement_size = 0;
 }
 
 void macro_table::record_store::truncate(std::size_t n)
 {
     for (; count > n; --count)
-        place(count - 1)->~record();
+        remove(count - 1);
     std::size_t kept = count == 0 ? 0 : block_of(count - 1) + 1;
     for (; blocks.size() > kept; blocks.pop_back())
-        ::operator delete(blocks.back());
+        ::operator delete(blocks.back(), std::align_val_t{alignof(record)});
 }
 
 // The slot that holds name, or the first free slot of its probe sequence.
@@ -89,7 +115,7 @@ std::size_t macro_table::find_slot(std::string_view name, std::uint32_t hash) co
         if (slot.record == tombstone) {
             if (free_slot == SIZE_MAX)
                 free_slot = i;
-        } else if (slot.hash == hash && records[slot.record - 1]->name == name) {
+        } else if (slot.hash == hash && records[slot.record - 1].name() == name) {
             return i;
         }
     }
@@ -139,7 +165,7 @@ bool macro_table::holds_record(const index_slot &slot) { return slot.record != 0
 
 void macro_table::remove_record(index_slot &slot)
 {
-    records[slot.record - 1].reset();
+    records.remove(slot.record - 1);
     slot.record = tombstone;
     ++removed;
 }
@@ -152,7 +178,7 @@ const macro_def *macro_table::find(std::string_view name) const
     if (!may_hold(hash))
         return nullptr;
     const index_slot &slot = index[find_slot(name, hash)];
-    return holds_record(slot) ? &*records[slot.record - 1] : nullptr;
+    return holds_record(slot) ? &records[slot.record - 1] : nullptr;
 }
 
 void macro_table::define(std::string_view name, std::string_view replacement)
@@ -196,9 +222,9 @@ void macro_table::compact()
     std::vector<std::uint32_t> moved_to(records.size(), 0);
     std::size_t kept = 0;
     for (std::size_t r = 0; r < records.size(); ++r)
-        if (records[r]) {
+        if (records[r].live()) {
             if (r != kept)
-                records[kept] = std::move(records[r]);
+                records.move(r, kept);
             moved_to[r] = static_cast<std::uint32_t>(++kept);
         }
     records.truncate(kept);
@@ -219,17 +245,19 @@ std::vector<std::string> macro_table::names() const
 {
     std::vector<std::string> out;
     for (std::size_t r = 0; r < records.size(); ++r)
-        if (records[r])
-            out.push_back(records[r]->name);
+        if (records[r].live())
+            out.emplace_back(records[r].name());
     return out;
 }
 
 const macro_def *find_macro(std::string_view name) { return the_macro_table.find(name); }
 
-const std::string *lookup_macro(std::string_view name)
+std::optional<std::string_view> lookup_macro(std::string_view name)
 {
     const macro_def *def = the_macro_table.find(name);
-    return def ? &def->replacement : nullptr;
+    if (!def)
+        return std::nullopt;
+    return def->replacement();
 }
 
 void define_macro(std::string_view name, std::string_view replacement) { the_macro_table.define(name, replacement); }

@@ -9,11 +9,28 @@
 #include <cstdint>
 #include <vector>
 
-struct macro_def {
-    macro_def(std::string name_, std::string replacement_)
-        : replacement(std::move(replacement_)), name(std::move(name_)) {}
-    std::string replacement;
-    std::string name;
+// A definition: its name and its replacement. Both are held in the record
+// itself when together they fit (most definitions), so that finding one
+// touches one cache line and defining one allocates nothing.
+class alignas(32) macro_def {
+public:
+    std::string_view name() const { return {text(), name_size}; }
+    std::string_view replacement() const { return {text() + name_size, replacement_size}; }
+
+private:
+    friend class macro_table;
+    static constexpr std::size_t held_bytes = 24;
+
+    bool live() const { return name_size != 0; }  // a name is never empty
+    bool held() const { return std::size_t{name_size} + replacement_size <= held_bytes; }
+    const char *text() const { return held() ? held_text : outside; }
+
+    std::uint32_t name_size;
+    std::uint32_t replacement_size;
+    union {
+        char held_text[held_bytes];
+        char *outside;  // owned: name and replacement, one after the other
+    };
 };
 
 class macro_table {
@@ -67,7 +84,7 @@ private:
     // array, and a position finds its block from its highest bit.
     class record_store {
     public:
-        using record = std::optional<macro_def>;
+        using record = macro_def;
 
         record_store() = default;
         ~record_store() { truncate(0); }
@@ -79,7 +96,11 @@ private:
         const record &operator[](std::size_t i) const { return *place(i); }
         // Adds a record at the end; std::bad_alloc leaves the store as it was.
         void emplace_back(std::string_view name, std::string_view replacement);
-        // Destroys the records from position n on, and the blocks left empty.
+        // Empties the record at i.
+        void remove(std::size_t i);
+        // Moves the record at from to the empty place to, leaving from empty.
+        void move(std::size_t from, std::size_t to);
+        // Empties the records from position n on and drops them, and the blocks left empty.
         void truncate(std::size_t n);
 
     private:
@@ -113,8 +134,9 @@ private:
 
 // The process-wide table of the run's definitions, reached through these.
 const macro_def *find_macro(std::string_view name);
-// The replacement of name, or null when name is not defined.
-const std::string *lookup_macro(std::string_view name);
+// The replacement of name, or none when name is not defined. It stays valid
+// until the table next changes.
+std::optional<std::string_view> lookup_macro(std::string_view name);
 void define_macro(std::string_view name, std::string_view replacement);
 void undefine_macro(std::string_view name);
 void clear_macros();

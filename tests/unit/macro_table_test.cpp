@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -21,7 +22,7 @@ TEST_F(MacroTable, RedefinitionKeepsOneRecordAtTheEnd)
     define_macro("B", "2");
     define_macro("A", "3");
     EXPECT_EQ(names(), (std::vector<std::string>{"B", "A"}));
-    ASSERT_NE(lookup_macro("A"), nullptr);
+    ASSERT_TRUE(lookup_macro("A"));
     EXPECT_EQ(*lookup_macro("A"), "3");
 }
 
@@ -41,9 +42,9 @@ TEST_F(MacroTable, NamesMatchWholeAndWithCase)
 TEST_F(MacroTable, EmptyReplacementIsStillADefinition)
 {
     define_macro("E", "");
-    ASSERT_NE(lookup_macro("E"), nullptr);
+    ASSERT_TRUE(lookup_macro("E"));
     EXPECT_EQ(*lookup_macro("E"), "");
-    EXPECT_EQ(lookup_macro("F"), nullptr);
+    EXPECT_FALSE(lookup_macro("F"));
 }
 
 TEST_F(MacroTable, UndefineRemovesOnlyThatName)
@@ -91,12 +92,12 @@ TEST_F(MacroTable, LookupsAgreeWithAMapThroughGrowthAndRemovals)
         for (int i = 0; i < 3000; ++i) {
             std::string name = "M" + std::to_string(i);
             auto it = model.find(name);
-            const std::string *found = lookup_macro(name);
+            std::optional<std::string_view> found = lookup_macro(name);
             if (it == model.end())
-                ASSERT_EQ(found, nullptr) << name << " at step " << step;
+                ASSERT_FALSE(found) << name << " at step " << step;
             else
                 ASSERT_TRUE(found && *found == it->second) << name << " at step " << step;
-            ASSERT_EQ(lookup_macro(name + "_"), nullptr) << name << "_ at step " << step;
+            ASSERT_FALSE(lookup_macro(name + "_")) << name << "_ at step " << step;
         }
     };
     for (int step = 0; step < 30000; ++step) {
@@ -105,8 +106,13 @@ TEST_F(MacroTable, LookupsAgreeWithAMapThroughGrowthAndRemovals)
             undefine_macro(name);
             model.erase(name);
         } else {
-            define_macro(name, std::to_string(step));
-            model[name] = std::to_string(step);
+            // Every third text is too long to be held in its record, so
+            // removals and compactions move both kinds.
+            std::string text = std::to_string(step);
+            if (step % 3 == 0)
+                text += std::string(24, '+');
+            define_macro(name, text);
+            model[name] = text;
         }
         if (step % 5000 == 4999)
             check_all(step);
@@ -128,15 +134,41 @@ TEST_F(MacroTable, NamesDifferingInOneByteAreTold)
             define_macro(name, model[name]);
         }
     for (const auto &[name, text] : model) {
-        const std::string *found = lookup_macro(name);
+        std::optional<std::string_view> found = lookup_macro(name);
         ASSERT_TRUE(found && *found == text) << name;
-        EXPECT_EQ(lookup_macro(name + "_"), nullptr) << name;
-        EXPECT_EQ(lookup_macro(std::string_view(name).substr(0, name.size() - 1)) != nullptr,
+        EXPECT_FALSE(lookup_macro(name + "_")) << name;
+        EXPECT_EQ(lookup_macro(std::string_view(name).substr(0, name.size() - 1)).has_value(),
                   model.count(name.substr(0, name.size() - 1)) != 0)
             << name;
     }
     for (std::size_t length = 1; length <= 24; ++length)
-        EXPECT_EQ(lookup_macro(std::string(length, 'q')), nullptr) << length;
+        EXPECT_FALSE(lookup_macro(std::string(length, 'q'))) << length;
+}
+
+// A name and replacement that together fill a record exactly, miss it by a
+// byte, or are far too long; redefined from one kind to the other.
+TEST_F(MacroTable, TextsInAndOutsideTheRecordReadBackWhole)
+{
+    struct row {
+        std::size_t name_size, replacement_size;
+    };
+    const row rows[] = {{1, 0}, {1, 23}, {1, 24}, {12, 12}, {12, 13}, {24, 0}, {25, 0}, {3, 200}, {300, 5}};
+    auto text_of = [](const row &r, char fill) { return std::string(r.replacement_size, fill); };
+    // One name a row: its own first letter, then its length.
+    auto name_of = [&rows](const row &r) { return char('A' + (&r - rows)) + std::string(r.name_size - 1, 'x'); };
+    for (const row &r : rows)
+        define_macro(name_of(r), text_of(r, 'a'));
+    for (const row &r : rows) {
+        std::string name = name_of(r);
+        ASSERT_TRUE(lookup_macro(name)) << r.name_size;
+        EXPECT_EQ(*lookup_macro(name), text_of(r, 'a')) << r.name_size << "+" << r.replacement_size;
+        ASSERT_NE(find_macro(name), nullptr);
+        EXPECT_EQ(find_macro(name)->name(), name);
+        // Short becomes long and long becomes short.
+        std::string other = r.name_size + r.replacement_size > 24 ? "s" : std::string(40, 'L');
+        define_macro(name, other);
+        EXPECT_EQ(*lookup_macro(name), other) << r.name_size << "+" << r.replacement_size;
+    }
 }
 
 TEST(MacroNameRule, AcceptsAsciiNamesOnly)
