@@ -1,6 +1,7 @@
 #include "directives/split.h"
 
 #include <array>
+#include <cstring>
 
 #include "byte_class.h"
 
@@ -48,20 +49,21 @@ std::string_view get_directive_keyword(std::string_view text)
 
 void split_directive(std::string_view text, token_list &list)
 {
-    for (std::size_t i = 0; i < text.size();) {
-        char c = text[i];
-        if (is_directive_space(c)) {
-            ++i;
+    const char *p = text.data(), *end = p + text.size();
+    while (p != end) {
+        char c = *p;
+        if (is_directive_space(static_cast<unsigned char>(c))) {
+            ++p;
         } else if (char close = closing_byte(c)) {
-            std::size_t end = text.find(close, i + 1);
-            end = end == std::string_view::npos ? text.size() : end + 1;
-            list.push_back(text.substr(i, end - i));
-            i = end;
+            const void *found = p + 1 == end ? nullptr : std::memchr(p + 1, close, static_cast<std::size_t>(end - p - 1));
+            const char *after = found ? static_cast<const char *>(found) + 1 : end;
+            list.push_back(std::string_view(p, static_cast<std::size_t>(after - p)));
+            p = after;
         } else {
-            std::size_t start = i;
-            while (i < text.size() && !ends_plain_word(text[i]))
-                ++i;
-            list.push_back(text.substr(start, i - start));
+            const char *start = p;
+            while (++p != end && !ends_plain_word(*p)) {
+            }
+            list.push_back(std::string_view(start, static_cast<std::size_t>(p - start)));
         }
     }
 }

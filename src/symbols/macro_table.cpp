@@ -5,6 +5,7 @@
 #include <new>
 
 #include "byte_class.h"
+#include "source/byte_vectors.h"
 
 namespace {
 
@@ -270,12 +271,20 @@ bool is_valid_macro_name(std::string_view text)
 {
     if (text.empty() || !is_name_start(text[0]))
         return false;
-    // A name's further bytes are the ASCII ones of an identifier's: one
-    // look at the class table a byte.
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        if (b >= 0x80 || !is_ident_part(b))
+    // A name's further bytes are the ASCII ones of an identifier's, sixteen
+    // at a time where there are that many.
+    using namespace byte_vectors;
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text.data());
+    std::size_t i = 1;
+    for (; text.size() - i >= vector_bytes; i += vector_bytes) {
+        byte_vector v = load_vector(s + i);
+        byte_vector letter = (byte_vector)((v | 0x20) - 'a') < 26, digit = (byte_vector)(v - '0') < 10;
+        signed_vector part = (signed_vector)letter | (signed_vector)digit | (signed_vector)(v == '_');
+        if (first_set_lane(~part) < vector_bytes)
             return false;
     }
+    for (; i < text.size(); ++i)
+        if (s[i] >= 0x80 || !is_ident_part(s[i]))
+            return false;
     return true;
 }
