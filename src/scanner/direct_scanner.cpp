@@ -411,7 +411,7 @@ void direct_scanner::take_ordinary_text()
         unemitted = to;
     };
     // The end of the copy rule's run that begins with the byte before from.
-    auto run_from = [end](const unsigned char *from, stop_bytes stops) {
+    auto run_from = [end](const unsigned char *from, const stop_bytes &stops) {
         return from + plain_span(reinterpret_cast<const char *>(from), static_cast<std::size_t>(end - from), stops);
     };
     start_condition sc = condition;
@@ -466,7 +466,8 @@ void direct_scanner::take_ordinary_text()
                 break;  // a directive, or quotes that may open a verbatim block
             }
         } else if (sc == STRING_LITERAL || sc == CHAR_LITERAL) {
-            unsigned char quote = sc == STRING_LITERAL ? '"' : '\'';
+            bool in_string = sc == STRING_LITERAL;
+            unsigned char quote = in_string ? '"' : '\'';
             if (*p == quote) {
                 ++p;
                 sc = INITIAL;
@@ -475,7 +476,9 @@ void direct_scanner::take_ordinary_text()
             } else if (kind == backslash && (p[1] == '\\' || p[1] == quote)) {
                 p += 2;
             } else {
-                p = run_from(p + 1, stop_bytes('\n', static_cast<char>(quote), '\\'));
+                // The stops are constants: built at run time they cost a stall on every run.
+                static constexpr stop_bytes string_stops('\n', '"', '\\'), char_stops('\n', '\'', '\\');
+                p = run_from(p + 1, in_string ? string_stops : char_stops);
             }
         } else if (sc == BLOCK_COMMENT) {
             if (kind == star && p + 1 == end)

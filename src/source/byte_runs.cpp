@@ -4,7 +4,7 @@
 
 using namespace byte_vectors;
 
-std::size_t plain_span(const char *text, std::size_t size, stop_bytes stops)
+std::size_t plain_span(const char *text, std::size_t size, const stop_bytes &stops)
 {
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
     std::size_t i = 0;

@@ -20,4 +20,4 @@ struct stop_bytes {
 
 // The length of the longest start of text[0, size) that holds neither a zero
 // byte nor a stop byte.
-std::size_t plain_span(const char *text, std::size_t size, stop_bytes stops);
+std::size_t plain_span(const char *text, std::size_t size, const stop_bytes &stops);
