@@ -435,9 +435,9 @@ void direct_scanner::take_ordinary_text()
                 if (k == rest.size || k >= scanner_buffer_limit || (k == 8 && p[0] == '_' && p[1] == '_' && p[7] == '_'))
                     break;
                 std::string_view name(reinterpret_cast<const char *>(p), k);
-                if (std::optional<std::string_view> replacement = lookup_macro(name)) {
+                if (const macro_def *def = find_macro(name)) {
                     emit_up_to(p);
-                    emit_substitution(name, *replacement);
+                    emit_substitution(name, def->replacement());
                     unemitted = p + k;
                 }
                 p += k;

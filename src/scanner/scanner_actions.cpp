@@ -14,12 +14,12 @@ std::string directive_text;
 
 void substitute_identifier(std::string_view name)
 {
-    std::optional<std::string_view> replacement = lookup_macro(name);
-    if (!replacement) {
+    const macro_def *def = find_macro(name);
+    if (!def) {
         emit_text(name);
         return;
     }
-    emit_substitution(name, *replacement);
+    emit_substitution(name, def->replacement());
 }
 
 void emit_substitution(std::string_view name, std::string_view replacement)
