@@ -393,6 +393,14 @@ bool direct_scanner::take(std::size_t start)
     return true;
 }
 
+// The end of the copy rule's run that goes on from from: the bytes up to the
+// first stop byte (or zero byte) before end.
+template <char... stops>
+const unsigned char *run_from(const unsigned char *from, const unsigned char *end)
+{
+    return from + plain_span_of<stops...>(reinterpret_cast<const char *>(from), static_cast<std::size_t>(end - from));
+}
+
 // Emitted text is passed on at least this often, so that output written as
 // it is produced never waits in memory for a whole window.
 constexpr std::size_t ordinary_piece = 32768;
@@ -409,10 +417,6 @@ void direct_scanner::take_ordinary_text()
     auto emit_up_to = [&unemitted](const unsigned char *to) {
         emit_text(std::string_view(reinterpret_cast<const char *>(unemitted), static_cast<std::size_t>(to - unemitted)));
         unemitted = to;
-    };
-    // The end of the copy rule's run that begins with the byte before from.
-    auto run_from = [end](const unsigned char *from, const stop_bytes &stops) {
-        return from + plain_span(reinterpret_cast<const char *>(from), static_cast<std::size_t>(end - from), stops);
     };
     start_condition sc = condition;
     while (p != end) {
@@ -476,9 +480,7 @@ void direct_scanner::take_ordinary_text()
             } else if (kind == backslash && (p[1] == '\\' || p[1] == quote)) {
                 p += 2;
             } else {
-                // The stops are constants: built at run time they cost a stall on every run.
-                static constexpr stop_bytes string_stops('\n', '"', '\\'), char_stops('\n', '\'', '\\');
-                p = run_from(p + 1, in_string ? string_stops : char_stops);
+                p = in_string ? run_from<'\n', '"', '\\'>(p + 1, end) : run_from<'\n', '\'', '\\'>(p + 1, end);
             }
         } else if (sc == BLOCK_COMMENT) {
             if (kind == star && p + 1 == end)
@@ -487,10 +489,10 @@ void direct_scanner::take_ordinary_text()
                 p += 2;
                 sc = INITIAL;
             } else {
-                p = run_from(p + 1, stop_bytes('\n', '*'));
+                p = run_from<'\n', '*'>(p + 1, end);
             }
         } else if (sc == LINE_COMMENT) {
-            p = run_from(p + 1, stop_bytes('\n'));
+            p = run_from<'\n'>(p + 1, end);
         } else {
             break;
         }
@@ -569,7 +571,7 @@ void direct_scanner::take_directive_run(const char *&after, const char *end)
 {
     if (scanner_single_byte_input)
         return;
-    std::size_t n = plain_span(after, static_cast<std::size_t>(end - after), stop_bytes('\n', '/', '\\'));
+    std::size_t n = plain_span_of<'\n', '/', '\\'>(after, static_cast<std::size_t>(end - after));
     directive_text.append(after, n);
     after += n;
 }

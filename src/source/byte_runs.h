@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "source/byte_vectors.h"
+
 // Up to three ASCII bytes that a run stops before; a zero marks a place
 // unused (a text ends at its first zero byte anyway).
 struct stop_bytes {
@@ -21,3 +23,24 @@ struct stop_bytes {
 // The length of the longest start of text[0, size) that holds neither a zero
 // byte nor a stop byte.
 std::size_t plain_span(const char *text, std::size_t size, const stop_bytes &stops);
+
+// plain_span for stop bytes known when compiling, inline: one comparison a
+// stop byte, and no call, for the scanner's runs, which are mostly short.
+template <char... stops>
+inline std::size_t plain_span_of(const char *text, std::size_t size)
+{
+    using namespace byte_vectors;
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    std::size_t i = 0;
+    for (; size - i >= vector_bytes; i += vector_bytes) {
+        byte_vector v = load_vector(s + i);
+        signed_vector stop = (signed_vector)(v == 0);
+        ((stop |= (signed_vector)(v == static_cast<unsigned char>(stops))), ...);
+        std::size_t run = first_set_lane(stop);
+        if (run < vector_bytes)
+            return i + run;
+    }
+    while (i < size && s[i] != 0 && ((s[i] != static_cast<unsigned char>(stops)) && ...))
+        ++i;
+    return i;
+}
