@@ -1,6 +1,7 @@
 #include "symbols/macro_table.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 
@@ -58,23 +59,46 @@ std::size_t index_capacity_for(std::size_t names)
 
 }  // namespace
 
+bool macro_table::record_store::shares_block(const record &r)
+{
+    return r.live() && !r.held() && std::size_t{r.name_size} + r.replacement_size <= shared_text_most;
+}
+
+char *macro_table::record_store::room_for_text(std::size_t size)
+{
+    if (size > shared_text_most)
+        return new char[size];
+    if (text_blocks.empty() || text_block_size - text_blocks.back().used < size) {
+        text_blocks.reserve(text_blocks.size() + 1);
+        text_blocks.push_back(text_block{std::make_unique<char[]>(text_block_size), 0});
+    }
+    text_block &last = text_blocks.back();
+    char *room = last.bytes.get() + last.used;
+    last.used += size;
+    return room;
+}
+
 void macro_table::record_store::emplace_back(std::string_view name, std::string_view replacement)
 {
     if (name.size() > UINT32_MAX || replacement.size() > UINT32_MAX - name.size())
         throw std::bad_alloc();
-    bool held = name.size() + replacement.size() <= macro_def::held_bytes;
-    // Room for the text first: nothing has changed if there is none.
-    std::unique_ptr<char[]> outside(held ? nullptr : new char[name.size() + replacement.size()]);
+    std::size_t size = name.size() + replacement.size();
+    bool held = size <= macro_def::held_bytes;
     if (block_of(count) == blocks.size()) {
         // The blocks so far are full: the next one is as large as all of them.
         blocks.reserve(blocks.size() + 1);
         std::size_t bytes = (std::size_t{1} << (first_block_bits + blocks.size())) * sizeof(record);
         blocks.push_back(static_cast<record *>(::operator new(bytes, std::align_val_t{alignof(record)})));
     }
+    // The last step that can fail: nothing has changed if there is no memory.
+    char *text = held ? nullptr : room_for_text(size);
     record &r = *place(count);
     r.name_size = static_cast<std::uint32_t>(name.size());
     r.replacement_size = static_cast<std::uint32_t>(replacement.size());
-    char *text = held ? r.held_text : (r.outside = outside.release());
+    if (held)
+        text = r.held_text;
+    else
+        r.outside = text;
     std::memcpy(text, name.data(), name.size());
     if (!replacement.empty())
         std::memcpy(text + name.size(), replacement.data(), replacement.size());
@@ -84,7 +108,7 @@ void macro_table::record_store::emplace_back(std::string_view name, std::string_
 void macro_table::record_store::remove(std::size_t i)
 {
     record &r = *place(i);
-    if (r.live() && !r.held())
+    if (r.live() && !r.held() && !shares_block(r))
         delete[] r.outside;
     r.name_size = r.replacement_size = 0;
 }
@@ -102,6 +126,30 @@ void macro_table::record_store::truncate(std::size_t n)
     std::size_t kept = count == 0 ? 0 : block_of(count - 1) + 1;
     for (; blocks.size() > kept; blocks.pop_back())
         ::operator delete(blocks.back(), std::align_val_t{alignof(record)});
+    if (count == 0)
+        text_blocks.clear();
+}
+
+void macro_table::record_store::compact_texts()
+{
+    std::vector<text_block> old;
+    old.swap(text_blocks);
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            record &r = *place(i);
+            if (!shares_block(r))
+                continue;
+            std::size_t size = std::size_t{r.name_size} + r.replacement_size;
+            char *room = room_for_text(size);
+            std::memcpy(room, r.outside, size);
+            r.outside = room;
+        }
+    } catch (...) {
+        // Out of memory: texts already copied stay where they are now, and
+        // the old blocks, which the others still use, are kept too.
+        std::move(old.begin(), old.end(), std::back_inserter(text_blocks));
+        throw;
+    }
 }
 
 // The slot that holds name, or the first free slot of its probe sequence.
@@ -231,6 +279,8 @@ void macro_table::compact()
     records.truncate(kept);
     removed = 0;
     rebuild_index(index.size(), moved_to.data());
+    // Last: the table is whole again should there be no memory for it.
+    records.compact_texts();
 }
 
 void macro_table::clear()

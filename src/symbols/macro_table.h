@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // A definition: its name and its replacement. Both are held in the record
@@ -102,6 +103,9 @@ private:
         void move(std::size_t from, std::size_t to);
         // Empties the records from position n on and drops them, and the blocks left empty.
         void truncate(std::size_t n);
+        // Copies the texts of the records left into new text blocks, dropping
+        // what removed records left there; after a compaction.
+        void compact_texts();
 
     private:
         static constexpr unsigned first_block_bits = 6;  // block k holds 64 << k records
@@ -116,8 +120,24 @@ private:
             return blocks[k] + (i - ((std::size_t{1} << (first_block_bits + k)) - (std::size_t{1} << first_block_bits)));
         }
 
+        // Texts longer than a record holds, up to shared_text_most bytes, lie
+        // one after another in text blocks, so that defining one seldom
+        // allocates and clearing the table frees a block, not a text. A
+        // removed one stays until compact_texts; its bytes are bounded by the
+        // removed records, which the table compacts when they become many.
+        // Longer texts have an allocation each, freed with their record.
+        static constexpr std::size_t shared_text_most = 4096;
+        static constexpr std::size_t text_block_size = 65536;
+        struct text_block {
+            std::unique_ptr<char[]> bytes;
+            std::size_t used;
+        };
+        static bool shares_block(const record &r);
+        char *room_for_text(std::size_t size);
+
         std::vector<record *> blocks;  // raw storage: only the places below count hold records
         std::size_t count = 0;
+        std::vector<text_block> text_blocks;  // the last one is filled next
     };
 
     record_store records;

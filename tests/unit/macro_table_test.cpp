@@ -152,7 +152,7 @@ TEST_F(MacroTable, TextsInAndOutsideTheRecordReadBackWhole)
     struct row {
         std::size_t name_size, replacement_size;
     };
-    const row rows[] = {{1, 0}, {1, 23}, {1, 24}, {12, 12}, {12, 13}, {24, 0}, {25, 0}, {3, 200}, {300, 5}};
+    const row rows[] = {{1, 0}, {1, 23}, {1, 24}, {12, 12}, {12, 13}, {24, 0}, {25, 0}, {3, 200}, {300, 5}, {10, 5000}};
     auto text_of = [](const row &r, char fill) { return std::string(r.replacement_size, fill); };
     // One name a row: its own first letter, then its length.
     auto name_of = [&rows](const row &r) { return char('A' + (&r - rows)) + std::string(r.name_size - 1, 'x'); };
