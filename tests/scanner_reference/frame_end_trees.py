@@ -92,6 +92,16 @@ TREES = {
     "1 MiB identifier across the frame's end": tree(
         {"main.c": b'#include "i.h"\nN\n', "i.h": b"q" * MIB}, b'#line 3 "main.c"qqq', long_token=True),
 }
+# Ordinary text, literals and comments well past the piece the command
+# emits at once, defined names among them (one after a digit, one whose
+# value holds a line feed), as it is and inside a skipped region, where
+# only line feeds are kept.
+MIXED = (b'a = N + b; /* N c */ s = "N \\" x"; c = \'\\\'\'; // N\n'
+         b"L K N_2 x1N $N _N 0N N '\\\\' \"\" / N\n") * 3000
+TREES["ordinary text past an emitted piece"] = tree(
+    {"main.c": MIXED + b"N\n"}, b"$N _N 01 /* N */ 1 /* N */", args=("-DN=1", "-DL=x\ny", "main.c"))
+TREES["ordinary text past an emitted piece, skipped"] = tree(
+    {"main.c": b"#if 0\n" + MIXED + b"#endif\nN\n"}, b"\r\n\r\n1 /* N */", args=("-DN=1", "-DL=x\ny", "main.c"))
 # Files of whole blocks and about them, ending in an identifier: the last
 # reads near the end of a file's bytes.
 for k in (1, 2, 4, 8):
