@@ -70,7 +70,9 @@ char *macro_table::record_store::room_for_text(std::size_t size)
         return new char[size];
     if (text_blocks.empty() || text_block_size - text_blocks.back().used < size) {
         text_blocks.reserve(text_blocks.size() + 1);
-        text_blocks.push_back(text_block{std::make_unique<char[]>(text_block_size), 0});
+        // Left uncleared: only what is written is read, and a run that
+        // stores little touches few of its pages.
+        text_blocks.push_back(text_block{std::unique_ptr<char[]>(new char[text_block_size]), 0});
     }
     text_block &last = text_blocks.back();
     char *room = last.bytes.get() + last.used;
