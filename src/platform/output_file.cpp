@@ -10,16 +10,26 @@ output_file::open_result output_file::open_path(const char *path, bool devices)
 {
     using way = output_route::way;
     open_file.reset();
+    bool left_here = !left_path.empty() && left_path == path;
+    left_path.clear();
     if (*path == '\0')
         return open_result::cannot_open;
+    if (devices && left_here && left_route.how == way::write_through) {
+        open_file = open_found_device(left_route);
+        if (open_file)
+            return open_result::opened;
+    }
     output_route route = follow_output_path(path);
     switch (route.how) {
     case way::refuse:
         return open_result::cannot_open;
     case way::write_through:
     case way::append:
-        if (!devices)
+        if (!devices) {
+            left_path = path;
+            left_route = std::move(route);
             return open_result::not_a_file;
+        }
         open_file = open_straight_through(route);
         break;
     case way::replace:
@@ -42,4 +52,8 @@ bool output_file::commit()
     return closing && closing->commit();
 }
 
-void output_file::discard() { open_file.reset(); }
+void output_file::discard()
+{
+    open_file.reset();
+    left_path.clear();
+}

@@ -20,6 +20,12 @@ struct open_output {
 // write_through or append); null when it cannot be opened.
 std::unique_ptr<open_output> open_straight_through(const output_route &route);
 
+// Opens again the entry that a route of way write_through, followed a while
+// ago, ended in, to be written straight through: where the route saw no
+// link and the entry is still the one it found. Null otherwise (and where
+// the platform cannot tell), and then the path is to be followed anew.
+std::unique_ptr<open_output> open_found_device(const output_route &route);
+
 // Creates the new file for a regular or missing target (way replace or
 // create); null when it cannot be created.
 std::unique_ptr<open_output> create_replacement(const output_route &route);

@@ -56,9 +56,11 @@ struct output_route {
         refuse,         // a directory, an empty path, a loop, too many links
     } how = way::refuse;
     std::string path;  // the end of the links, or the first step under /proc
-    bool under_proc = false;  // a step on the way lies under /proc
-    struct found_file;                        // the platform's status of a file to replace
-    std::shared_ptr<const found_file> found;  // set for replace, where the platform keeps one
+    bool under_proc = false;     // a step on the way lies under /proc
+    bool through_links = false;  // a symbolic link was followed on the way
+    struct found_file;                         // the platform's status of an entry at the end
+    std::shared_ptr<const found_file> found;   // set for replace, where the platform keeps one
+    std::shared_ptr<const found_file> device;  // set for write_through, where the platform keeps one
 };
 
 output_route follow_output_path(const char *path);
@@ -96,7 +98,11 @@ public:
     // existing entry alone (not_a_file). cannot_open: a directory, a missing
     // directory, an empty path, or a new file that cannot be created.
     open_result open_replacement(const char *path);
-    // As open_replacement, but a device or FIFO is opened, to be written straight through.
+    // As open_replacement, but a device or FIFO is opened, to be written
+    // straight through. After open_replacement left the same path alone,
+    // the way it found is taken again where the entry is still the one it
+    // found (a device named without links); otherwise the path is followed
+    // anew.
     open_result open(const char *path);
     // False when the write failed.
     bool write(const char *data, std::size_t size);
@@ -110,6 +116,10 @@ private:
     open_result open_path(const char *path, bool devices);
 
     std::unique_ptr<open_output> open_file;  // null while nothing is open
+    // What open_replacement found at the path it left alone, until the next
+    // open or discard.
+    std::string left_path;
+    output_route left_route;
 };
 
 // Writes bytes to standard output as given; false when the write failed.

@@ -32,9 +32,12 @@ struct output_route::found_file {
 // that fails with EPIPE or EFBIG takes back the one signal it raised, if
 // that signal was not pending before; then the mask is restored. The failed
 // write is reported like any other. Nothing process-wide is changed.
+// Writes that can raise neither signal (see may_raise_write_signals) need
+// none of this, and are run as they are.
 class quiet_writes {
 public:
-    quiet_writes();
+    quiet_writes() : quiet_writes(true) {}
+    explicit quiet_writes(bool signals_possible);
     ~quiet_writes();
     quiet_writes(const quiet_writes &) = delete;
     quiet_writes &operator=(const quiet_writes &) = delete;
@@ -43,6 +46,8 @@ public:
     template <typename Write>
     bool run(Write write)
     {
+        if (!active)
+            return write();
         sigset_t before;
         sigpending(&before);
         if (write())
@@ -56,8 +61,19 @@ private:
     void failed(const sigset_t &pending_before);
     void take_back(int signal, const sigset_t &pending_before);
 
+    bool active;            // the writes may raise a signal: it blocks them
     sigset_t blocked_here;  // what this object blocked and will unblock
 };
+
+// Whether a write to an open file of this type (st_mode) may raise SIGPIPE
+// or SIGXFSZ. A character device raises neither: SIGPIPE comes from a pipe
+// or a socket alone, SIGXFSZ from a regular file or a block device (whose
+// writes are held to the file-size limit).
+inline bool may_raise_write_signals(mode_t mode) { return !S_ISCHR(mode); }
+
+// Whether the writes to descriptor fd may raise SIGPIPE or SIGXFSZ: true
+// unless its status shows a character device.
+bool writes_to_may_signal(int fd);
 
 // Writes all bytes to the descriptor, going on after short writes; false
 // when a write fails.

@@ -29,6 +29,8 @@
 
 std::string native_path(const char *path)
 {
+    if (!std::strchr(path, '\\'))
+        return path;  // nothing to change
     std::string native(path);
     for (std::size_t i = 0; i < native.size();) {
         std::size_t length = cp932_char_length(native.data(), i, native.size());

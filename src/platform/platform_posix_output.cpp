@@ -189,9 +189,10 @@ private:
 };
 
 // The open output: a device, FIFO or socket, or an entry under /proc.
+// signals_possible: writes to it may raise SIGPIPE or SIGXFSZ.
 class straight_output : public open_output {
 public:
-    explicit straight_output(int fd_) : fd(fd_) {}
+    straight_output(int fd_, bool signals_possible_) : fd(fd_), signals_possible(signals_possible_) {}
     ~straight_output() override
     {
         if (fd >= 0)
@@ -199,7 +200,7 @@ public:
     }
     bool write(const char *data, std::size_t size) override
     {
-        quiet_writes quiet;
+        quiet_writes quiet(signals_possible);
         return write_all(quiet, fd, data, size);
     }
     bool commit() override
@@ -211,6 +212,7 @@ public:
 
 private:
     int fd;
+    bool signals_possible;
 };
 
 }  // namespace
@@ -221,7 +223,32 @@ std::unique_ptr<open_output> open_straight_through(const output_route &route)
     int fd = ::open(route.path.c_str(), O_WRONLY | keep_or_empty | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    return std::make_unique<straight_output>(fd);
+    // What was opened is asked only where it may be a character device:
+    // through /proc, or where the route found one. A FIFO, socket or block
+    // device the route found is written with the signals blocked anyway.
+    bool maybe_device = route.how == output_route::way::append ||
+                        (route.device && S_ISCHR(route.device->status.st_mode));
+    return std::make_unique<straight_output>(fd, !maybe_device || writes_to_may_signal(fd));
+}
+
+std::unique_ptr<open_output> open_found_device(const output_route &route)
+{
+    if (route.how != output_route::way::write_through || route.through_links || route.under_proc || !route.device)
+        return nullptr;
+    // Without O_TRUNC, which changes nothing but a regular file: the entry
+    // is truncated by no open here, and the status tells whether it is still
+    // the device found (a link in its place is not followed).
+    int fd = ::open(route.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    const struct stat &found = route.device->status;
+    if (::fstat(fd, &st) != 0 || st.st_dev != found.st_dev || st.st_ino != found.st_ino ||
+        (st.st_mode & S_IFMT) != (found.st_mode & S_IFMT)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<straight_output>(fd, may_raise_write_signals(st.st_mode));
 }
 
 std::unique_ptr<open_output> create_replacement(const output_route &route)

@@ -87,8 +87,7 @@ output_route follow_output_path(const char *path)
         return route(way::refuse, step);
     for (int links = 0;; ++links) {
         bool proc = lies_under_proc(step);
-        auto found = std::make_shared<output_route::found_file>();
-        struct stat &st = found->status;
+        struct stat st;
         if (proc) {
             // Nothing can be created under /proc; the kernel follows what links are left.
             bool entry = ::lstat(step.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -102,11 +101,15 @@ output_route follow_output_path(const char *path)
             return route(way::refuse, step);
         if (S_ISREG(st.st_mode)) {
             output_route regular = route(way::replace, step);
-            regular.found = std::move(found);
+            regular.found = std::make_shared<output_route::found_file>(output_route::found_file{st});
             return regular;
         }
-        if (!S_ISLNK(st.st_mode))
-            return route(way::write_through, step);
+        if (!S_ISLNK(st.st_mode)) {
+            output_route device = route(way::write_through, step);
+            device.through_links = links > 0;
+            device.device = std::make_shared<output_route::found_file>(output_route::found_file{st});
+            return device;
+        }
         std::string link;
         if (links == most_output_links || !read_link(step, link))
             return route(way::refuse, step);

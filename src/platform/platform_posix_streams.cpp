@@ -11,15 +11,18 @@
 #include <cstring>
 #include <ctime>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-quiet_writes::quiet_writes()
+quiet_writes::quiet_writes(bool signals_possible) : active(signals_possible)
 {
+    sigemptyset(&blocked_here);
+    if (!active)
+        return;
     sigset_t both, previous;
     sigemptyset(&both);
     sigaddset(&both, SIGPIPE);
     sigaddset(&both, SIGXFSZ);
-    sigemptyset(&blocked_here);
     if (::pthread_sigmask(SIG_BLOCK, &both, &previous) != 0)
         return;
     for (int signal : {SIGPIPE, SIGXFSZ})
@@ -27,7 +30,17 @@ quiet_writes::quiet_writes()
             sigaddset(&blocked_here, signal);
 }
 
-quiet_writes::~quiet_writes() { ::pthread_sigmask(SIG_UNBLOCK, &blocked_here, nullptr); }
+quiet_writes::~quiet_writes()
+{
+    if (active)
+        ::pthread_sigmask(SIG_UNBLOCK, &blocked_here, nullptr);
+}
+
+bool writes_to_may_signal(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) != 0 || may_raise_write_signals(st.st_mode);
+}
 
 void quiet_writes::failed(const sigset_t &pending_before)
 {
@@ -111,12 +124,13 @@ bool write_translated(const char *data, std::size_t size, Sink sink)
 
 bool write_stream(std::FILE *stream, const char *data, std::size_t size, bool translate)
 {
-    quiet_writes quiet;
+    // A stream without a descriptor of its own may write anywhere.
+    int fd = ::fileno(stream);
+    quiet_writes quiet(fd < 0 || writes_to_may_signal(fd));
     // The host's own pending bytes go first; then the bytes go straight to
     // the stream's descriptor, where it has one, so that the stream need not
     // set up a buffer of its own for them.
     bool ok = quiet.run([&] { return std::fflush(stream) == 0; });
-    int fd = ::fileno(stream);
     auto put = [&](const char *chunk, std::size_t n) {
         if (fd >= 0)
             return write_all(quiet, fd, chunk, n);

@@ -282,6 +282,9 @@ std::unique_ptr<open_output> open_straight_through(const output_route &route)
     return output;
 }
 
+// The path is followed anew: a device is known by its name alone.
+std::unique_ptr<open_output> open_found_device(const output_route &) { return nullptr; }
+
 std::unique_ptr<open_output> create_replacement(const output_route &route)
 {
     auto output = std::make_unique<stream_output>();
