@@ -163,10 +163,12 @@ inline unsigned first_lanes(unsigned set, unsigned n) { return set & (n < block_
 // Lead bytes are told from trail bytes by their place in each run of bytes
 // that could lead, the pairs converted in place, and an escape put before
 // each single high byte by a shuffle.
-WIDE void convert_avx2(const byte *&s, const byte *s_end, byte *&w, std::size_t room, bool text_mode,
+WIDE void convert_avx2(const byte *&s_at, const byte *s_end, byte *&w_at, std::size_t room, bool text_mode,
                        const byte (&stops)[3])
 {
-    byte *const w_begin = w;
+    // Kept in registers: the stores through w could be to the pointers themselves.
+    const byte *s = s_at;
+    byte *w = w_at, *const w_begin = w;
     const __m256i stop[3] = {splat(stops[0]), splat(stops[1]), splat(stops[2])};
     while (static_cast<std::size_t>(s_end - s) >= block_bytes &&
            room - static_cast<std::size_t>(w - w_begin) >= block_room) {
@@ -185,13 +187,21 @@ WIDE void convert_avx2(const byte *&s, const byte *s_end, byte *&w, std::size_t 
             break;
         unsigned singles = first_lanes(high & ~leads & ~(leads << 1), n);
         __m256i form = pair_forms(v, leads, leads << 1);
+        s += n;
+        if (singles == 0) {
+            // ASCII and pairs only (most blocks of Japanese text): the forms as they lie.
+            store(w, form);
+            w += n;
+            continue;
+        }
         for (unsigned q = 0; q < 4; ++q) {
             unsigned marks = (singles >> (8 * q)) & 0xFF;
             store(w, widen(quarter(form, q), marks, single_escape));
             w += lanes_in_quarter(n, q) + static_cast<unsigned>(__builtin_popcount(marks));
         }
-        s += n;
     }
+    s_at = s;
+    w_at = w;
 }
 
 namespace {
@@ -231,10 +241,25 @@ WIDE inline unsigned store_narrowed(byte *w, __m256i form, unsigned n, unsigned 
     return static_cast<unsigned>(w - w_begin);
 }
 
+// Writes the first n lanes of form at w with a CR before each lane in
+// feeds (line feeds, all within the n); returns the bytes written.
+WIDE inline unsigned store_widened(byte *w, __m256i form, unsigned n, unsigned feeds)
+{
+    byte *const w_begin = w;
+    for (unsigned q = 0; q < 4; ++q) {
+        unsigned marks = (feeds >> (8 * q)) & 0xFF;
+        store(w, widen(quarter(form, q), marks, '\r'));
+        w += lanes_in_quarter(n, q) + static_cast<unsigned>(__builtin_popcount(marks));
+    }
+    return static_cast<unsigned>(w - w_begin);
+}
+
 // decode_avx2 with the line-end step on or off.
 template <bool line_ends>
-WIDE void decode_blocks(const byte *&r, const byte *end, byte *&w, byte *w_end)
+WIDE void decode_blocks(const byte *&r_at, const byte *end, byte *&w_at, byte *w_end)
 {
+    const byte *r = r_at;  // in registers, as in convert_avx2
+    byte *w = w_at;
     while (static_cast<std::size_t>(end - r) >= block_bytes && static_cast<std::size_t>(w_end - w) >= block_room) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r));
         unsigned high = lane_bits(v), zeros = lane_bits(lanes_equal(v, 0));
@@ -246,13 +271,8 @@ WIDE void decode_blocks(const byte *&r, const byte *end, byte *&w, byte *w_end)
             continue;
         }
         if ((high | zeros) == 0) {
-            // ASCII with line feeds (most blocks of C text): the bytes as
-            // they are, a CR widened in before each line feed.
-            for (unsigned q = 0; q < 4; ++q) {
-                unsigned feeds = (line_feeds >> (8 * q)) & 0xFF;
-                store(w, widen(quarter(v, q), feeds, '\r'));
-                w += 8 + static_cast<unsigned>(__builtin_popcount(feeds));
-            }
+            // ASCII with line feeds (most blocks of C text).
+            w += store_widened(w, v, block_bytes, line_feeds);
             r += block_bytes;
             continue;
         }
@@ -263,9 +283,22 @@ WIDE void decode_blocks(const byte *&r, const byte *end, byte *&w, byte *w_end)
         unsigned n = own_look ? static_cast<unsigned>(__builtin_ctz(own_look)) : unsigned{block_bytes};
         if (n == 0)
             break;
-        w += store_narrowed<line_ends>(w, row_cell_forms(v, firsts, escapes), n, first_lanes(escapes, n));
+        __m256i form = row_cell_forms(v, firsts, escapes);
+        unsigned dropped = first_lanes(escapes, n);
         r += n;
+        unsigned feeds = first_lanes(line_feeds, n);
+        if ((dropped | feeds) == 0) {
+            // Pairs and ASCII without line feeds (most blocks of Japanese text): the forms as they lie.
+            store(w, form);
+            w += n;
+        } else if (dropped == 0) {
+            w += store_widened(w, form, n, feeds);
+        } else {
+            w += store_narrowed<line_ends>(w, form, n, dropped);
+        }
     }
+    r_at = r;
+    w_at = w;
 }
 
 }  // namespace
