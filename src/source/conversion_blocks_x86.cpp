@@ -225,40 +225,43 @@ WIDE inline __m256i row_cell_forms(__m256i v, unsigned firsts, unsigned escapes)
     return choose(lanes_of(firsts), first_form, choose(unescaped_seconds, second_form, v));
 }
 
-// Writes the first n lanes of form at w without the dropped ones, a CR
-// before each line feed where line_ends; returns the bytes written.
+// The stores below write every quarter whole, at most 16 bytes each, each
+// where the one before it ends: the lanes past n land past the end of what
+// is written and are written over, within the room of a block.
+
+// Writes the first n lanes of form at w without the dropped ones (all
+// within the n), a CR before each line feed of feeds (the line feeds of the
+// first n lanes) where line_ends; returns the bytes written.
 template <bool line_ends>
-WIDE inline unsigned store_narrowed(byte *w, __m256i form, unsigned n, unsigned dropped)
+WIDE inline unsigned store_narrowed(byte *w, __m256i form, unsigned n, unsigned dropped, unsigned feeds)
 {
-    byte *const w_begin = w;
     for (unsigned q = 0; q < 4; ++q) {
         unsigned drop = (dropped >> (8 * q)) & 0xFF;
         __m128i kept = narrow(quarter(form, q), drop);
-        unsigned count = lanes_in_quarter(n, q) - static_cast<unsigned>(__builtin_popcount(drop));
+        unsigned count = 8 - static_cast<unsigned>(__builtin_popcount(drop));
         if constexpr (line_ends) {
-            unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, _mm_set1_epi8('\n')))) &
-                             ((1u << count) - 1);
-            store(w, widen(kept, feeds, '\r'));
-            w += count + static_cast<unsigned>(__builtin_popcount(feeds));
+            unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, _mm_set1_epi8('\n'))));
+            store(w, widen(kept, marks, '\r'));
+            w += count + static_cast<unsigned>(__builtin_popcount(marks));
         } else {
             store(w, kept);
             w += count;
         }
     }
-    return static_cast<unsigned>(w - w_begin);
+    return n - static_cast<unsigned>(__builtin_popcount(dropped)) +
+           (line_ends ? static_cast<unsigned>(__builtin_popcount(feeds)) : 0);
 }
 
 // Writes the first n lanes of form at w with a CR before each lane in
 // feeds (line feeds, all within the n); returns the bytes written.
 WIDE inline unsigned store_widened(byte *w, __m256i form, unsigned n, unsigned feeds)
 {
-    byte *const w_begin = w;
     for (unsigned q = 0; q < 4; ++q) {
         unsigned marks = (feeds >> (8 * q)) & 0xFF;
         store(w, widen(quarter(form, q), marks, '\r'));
-        w += lanes_in_quarter(n, q) + static_cast<unsigned>(__builtin_popcount(marks));
+        w += 8 + static_cast<unsigned>(__builtin_popcount(marks));
     }
-    return static_cast<unsigned>(w - w_begin);
+    return n + static_cast<unsigned>(__builtin_popcount(feeds));
 }
 
 // decode_avx2 with the line-end step on or off.
@@ -301,9 +304,9 @@ WIDE void decode_blocks(const byte *&r_at, const byte *end, byte *&w_at, byte *w
         } else if (dropped == 0) {
             w += store_widened(w, form, n, feeds);
         } else if (feeds == 0) {
-            w += store_narrowed<false>(w, form, n, dropped);
+            w += store_narrowed<false>(w, form, n, dropped, 0);
         } else {
-            w += store_narrowed<line_ends>(w, form, n, dropped);
+            w += store_narrowed<line_ends>(w, form, n, dropped, feeds);
         }
     }
     r_at = r;
