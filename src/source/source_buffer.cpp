@@ -22,9 +22,6 @@ constexpr std::size_t in_place_least = 64;
 // steps of this many (a huge page), so that the output, held whole as it
 // grows, takes over the pages they free instead of fresh ones.
 constexpr std::uintptr_t release_step = std::uintptr_t(2) << 20;
-// A window of ASCII in place ends after this many bytes, so that a long run
-// of it is let go of as it is read, too.
-constexpr std::size_t in_place_most = std::size_t(1) << 20;
 
 // How many of the size bytes at text (followed by at least one readable
 // byte) are their own internal form: ASCII but the zero byte and, with
@@ -154,9 +151,8 @@ std::string_view source_buffer::next_file_window(std::size_t most)
     bool text_mode = !file.text_mode_applied;
     std::size_t left = static_cast<std::size_t>(end - next);
     if (held_count == 0) {
-        std::size_t span = std::min({left, most, in_place_most});
-        std::size_t own = own_form_span(next, span, text_mode);
-        if (own > 0 && (own == span || own >= in_place_least || sjis_text_ended(next + own, text_mode))) {
+        std::size_t own = own_form_span(next, std::min(left, most), text_mode);
+        if (own > 0 && (own == most || own >= in_place_least || sjis_text_ended(next + own, text_mode))) {
             std::string_view w(next, own);
             next += own;
             return w;

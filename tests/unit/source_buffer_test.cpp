@@ -270,9 +270,9 @@ TEST(SourceBuffer, WindowsGiveTheSameTextAsReads)
 }
 
 // A file of several megabytes, whose memory is let go of behind its windows
-// as they are read: runs of ASCII longer than one window in place, mixed
-// text and runs of two-byte characters each much longer than the steps the
-// memory goes in, so that every byte is read before its page goes.
+// as they are read: runs of ASCII (each one window in place), of mixed text
+// and of two-byte characters, together longer than the steps the memory
+// goes in, so that a page let go of too early shows as wrong text.
 TEST(SourceBuffer, LongFilesReadTheSameInWindows)
 {
     std::string raw;
