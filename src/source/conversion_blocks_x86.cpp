@@ -12,7 +12,8 @@ using namespace internal_form;
 namespace {
 
 // Byte shuffles that widen or narrow eight bytes: the control vectors of
-// pshufb, where 0x80 makes a byte that is not taken from the source.
+// pshufb, where 0x80 makes a byte that is not taken from the source. A
+// free byte of insert takes byte 8, where widen puts the filler.
 struct shuffle_tables {
     byte insert[256][16];  // [marks]: a free byte before each marked byte of the eight
     byte drop[256][16];    // [marks]: the eight without the marked ones
@@ -26,13 +27,13 @@ constexpr shuffle_tables make_shuffles()
         for (int i = 0; i < 8; ++i) {
             bool marked = (marks >> i) & 1;
             if (marked)
-                t.insert[marks][inserted++] = 0x80;
+                t.insert[marks][inserted++] = 8;
             t.insert[marks][inserted++] = static_cast<byte>(i);
             if (!marked)
                 t.drop[marks][kept++] = static_cast<byte>(i);
         }
         while (inserted < 16)
-            t.insert[marks][inserted++] = 0x80;
+            t.insert[marks][inserted++] = 8;
         while (kept < 16)
             t.drop[marks][kept++] = 0x80;
     }
@@ -53,6 +54,9 @@ WIDE inline __m256i lanes_in(__m256i v, int low, int high)
     return _mm256_cmpeq_epi8(_mm256_min_epu8(x, splat(high - low)), x);
 }
 
+// All ones in the lanes of v that are low or above (unsigned).
+WIDE inline __m256i lanes_from(__m256i v, int low) { return _mm256_cmpeq_epi8(_mm256_max_epu8(v, splat(low)), v); }
+
 WIDE inline __m256i lanes_equal(__m256i v, int b) { return _mm256_cmpeq_epi8(v, splat(b)); }
 
 WIDE inline unsigned lane_bits(__m256i flags) { return static_cast<unsigned>(_mm256_movemask_epi8(flags)); }
@@ -68,6 +72,7 @@ WIDE inline __m256i lanes_of(unsigned bits)
     return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
 }
 
+// yes in the lanes whose flag has its top bit set, no in the others.
 WIDE inline __m256i choose(__m256i flags, __m256i yes, __m256i no) { return _mm256_blendv_epi8(no, yes, flags); }
 
 // Of the lanes in run (bits, lowest first) the first of each two: a run that
@@ -104,9 +109,7 @@ inline unsigned lanes_in_quarter(unsigned n, unsigned q) { return n > 8 * q ? (n
 WIDE inline __m128i widen(__m128i v, unsigned marks, int filler)
 {
     __m128i control = _mm_loadu_si128(reinterpret_cast<const __m128i *>(shuffles.insert[marks]));
-    __m128i free_bytes = _mm_cmpeq_epi8(control, _mm_set1_epi8(static_cast<char>(0x80)));
-    __m128i fill = _mm_and_si128(free_bytes, _mm_set1_epi8(static_cast<char>(filler)));
-    return _mm_or_si128(_mm_shuffle_epi8(v, control), fill);
+    return _mm_shuffle_epi8(_mm_unpacklo_epi64(v, _mm_set1_epi8(static_cast<char>(filler))), control);
 }
 
 // The eight bytes at the low end of v without the marked ones.
@@ -125,10 +128,10 @@ WIDE inline __m256i pair_forms(__m256i v, unsigned leads, unsigned trails)
 {
     __m256i lower_rows = _mm256_and_si256(lanes_in(v, 0x81, 0x9F), splat(0x80));
     __m256i k = _mm256_add_epi8(_mm256_add_epi8(splat(0x61), lower_rows),
-                                lanes_in(bytes_after(v), 0x9F, 0xFF));  // 0xE1 0xE0 0x161 0x160, mod 256
+                                lanes_from(bytes_after(v), 0x9F));  // 0xE1 0xE0 0x161 0x160, mod 256
     __m256i lead_form = _mm256_or_si256(_mm256_sub_epi8(_mm256_add_epi8(v, v), k), splat(0x80));
-    __m256i m = _mm256_add_epi8(_mm256_sub_epi8(splat(0x1F), lanes_in(v, 0x7F, 0xFF)),
-                                _mm256_and_si256(lanes_in(v, 0x9F, 0xFF), splat(0x5E)));  // 0x1F 0x20 0x7E
+    __m256i m = _mm256_add_epi8(_mm256_sub_epi8(splat(0x1F), lanes_from(v, 0x7F)),
+                                _mm256_and_si256(lanes_from(v, 0x9F), splat(0x5E)));  // 0x1F 0x20 0x7E
     __m256i trail_form = _mm256_or_si256(_mm256_sub_epi8(v, m), splat(0x80));
     return choose(lanes_of(leads), lead_form, choose(lanes_of(trails), trail_form, v));
 }
@@ -163,10 +166,12 @@ inline unsigned first_lanes(unsigned set, unsigned n) { return set & (n < block_
 // Lead bytes are told from trail bytes by their place in each run of bytes
 // that could lead, the pairs converted in place, and an escape put before
 // each single high byte by a shuffle.
-WIDE void convert_avx2(const byte *&s, const byte *s_end, byte *&w, std::size_t room, bool text_mode,
+WIDE void convert_avx2(const byte *&s_at, const byte *s_end, byte *&w_at, std::size_t room, bool text_mode,
                        const byte (&stops)[3])
 {
-    byte *const w_begin = w;
+    // Kept in registers: the stores through w could be to the pointers themselves.
+    const byte *s = s_at;
+    byte *w = w_at, *const w_begin = w;
     const __m256i stop[3] = {splat(stops[0]), splat(stops[1]), splat(stops[2])};
     while (static_cast<std::size_t>(s_end - s) >= block_bytes &&
            room - static_cast<std::size_t>(w - w_begin) >= block_room) {
@@ -185,13 +190,21 @@ WIDE void convert_avx2(const byte *&s, const byte *s_end, byte *&w, std::size_t 
             break;
         unsigned singles = first_lanes(high & ~leads & ~(leads << 1), n);
         __m256i form = pair_forms(v, leads, leads << 1);
+        s += n;
+        if (singles == 0) {
+            // ASCII and pairs only (most blocks of Japanese text): the forms as they lie.
+            store(w, form);
+            w += n;
+            continue;
+        }
         for (unsigned q = 0; q < 4; ++q) {
             unsigned marks = (singles >> (8 * q)) & 0xFF;
             store(w, widen(quarter(form, q), marks, single_escape));
             w += lanes_in_quarter(n, q) + static_cast<unsigned>(__builtin_popcount(marks));
         }
-        s += n;
     }
+    s_at = s;
+    w_at = w;
 }
 
 namespace {
@@ -203,38 +216,60 @@ WIDE inline __m256i row_cell_forms(__m256i v, unsigned firsts, unsigned escapes)
 {
     __m256i a = _mm256_and_si256(v, splat(0x7F));
     __m256i first_form =
-        _mm256_add_epi8(_mm256_avg_epu8(a, splat(0xE0)), _mm256_and_si256(lanes_in(a, 0x5F, 0x7F), splat(0x40)));
-    __m256i odd_row = lanes_equal(_mm256_and_si256(bytes_before(v), splat(1)), 1);
-    __m256i second_form = choose(odd_row, _mm256_sub_epi8(_mm256_add_epi8(a, splat(0x1F)), lanes_in(a, 0x60, 0x7F)),
+        _mm256_add_epi8(_mm256_avg_epu8(a, splat(0xE0)), _mm256_and_si256(lanes_from(a, 0x5F), splat(0x40)));
+    // Its row's lowest bit in the top bit of each lane, all that the blend looks at.
+    __m256i odd_row = _mm256_slli_epi16(bytes_before(v), 7);
+    __m256i second_form = choose(odd_row, _mm256_sub_epi8(_mm256_add_epi8(a, splat(0x1F)), lanes_from(a, 0x60)),
                                  _mm256_add_epi8(a, splat(0x7E)));
     __m256i unescaped_seconds = lanes_of((firsts << 1) & ~(escapes << 1));
     return choose(lanes_of(firsts), first_form, choose(unescaped_seconds, second_form, v));
 }
 
-// Writes the first n lanes of form at w without the dropped ones, a CR
-// before each line feed where line_ends; returns the bytes written.
+// The stores below write every quarter whole, at most 16 bytes each, each
+// where the one before it ends: the lanes past n land past the end of what
+// is written and are written over, within the room of a block.
+
+// Writes the first n lanes of form at w without the dropped ones (all
+// within the n), a CR before each line feed of feeds (the line feeds of the
+// first n lanes) where line_ends; returns the bytes written.
 template <bool line_ends>
-WIDE inline unsigned store_narrowed(byte *w, __m256i form, unsigned n, unsigned dropped)
+WIDE inline unsigned store_narrowed(byte *w, __m256i form, unsigned n, unsigned dropped, unsigned feeds)
 {
-    byte *const w_begin = w;
     for (unsigned q = 0; q < 4; ++q) {
         unsigned drop = (dropped >> (8 * q)) & 0xFF;
         __m128i kept = narrow(quarter(form, q), drop);
-        unsigned count = lanes_in_quarter(n, q) - static_cast<unsigned>(__builtin_popcount(drop));
-        unsigned feeds = 0;
-        if constexpr (line_ends)
-            feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, _mm_set1_epi8('\n')))) &
-                    ((1u << count) - 1);
-        store(w, widen(kept, feeds, '\r'));
-        w += count + static_cast<unsigned>(__builtin_popcount(feeds));
+        unsigned count = 8 - static_cast<unsigned>(__builtin_popcount(drop));
+        if constexpr (line_ends) {
+            unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(kept, _mm_set1_epi8('\n'))));
+            store(w, widen(kept, marks, '\r'));
+            w += count + static_cast<unsigned>(__builtin_popcount(marks));
+        } else {
+            store(w, kept);
+            w += count;
+        }
     }
-    return static_cast<unsigned>(w - w_begin);
+    return n - static_cast<unsigned>(__builtin_popcount(dropped)) +
+           (line_ends ? static_cast<unsigned>(__builtin_popcount(feeds)) : 0);
+}
+
+// Writes the first n lanes of form at w with a CR before each lane in
+// feeds (line feeds, all within the n); returns the bytes written.
+WIDE inline unsigned store_widened(byte *w, __m256i form, unsigned n, unsigned feeds)
+{
+    for (unsigned q = 0; q < 4; ++q) {
+        unsigned marks = (feeds >> (8 * q)) & 0xFF;
+        store(w, widen(quarter(form, q), marks, '\r'));
+        w += 8 + static_cast<unsigned>(__builtin_popcount(marks));
+    }
+    return n + static_cast<unsigned>(__builtin_popcount(feeds));
 }
 
 // decode_avx2 with the line-end step on or off.
 template <bool line_ends>
-WIDE void decode_blocks(const byte *&r, const byte *end, byte *&w, byte *w_end)
+WIDE void decode_blocks(const byte *&r_at, const byte *end, byte *&w_at, byte *w_end)
 {
+    const byte *r = r_at;  // in registers, as in convert_avx2
+    byte *w = w_at;
     while (static_cast<std::size_t>(end - r) >= block_bytes && static_cast<std::size_t>(w_end - w) >= block_room) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r));
         unsigned high = lane_bits(v), zeros = lane_bits(lanes_equal(v, 0));
@@ -246,13 +281,8 @@ WIDE void decode_blocks(const byte *&r, const byte *end, byte *&w, byte *w_end)
             continue;
         }
         if ((high | zeros) == 0) {
-            // ASCII with line feeds (most blocks of C text): the bytes as
-            // they are, a CR widened in before each line feed.
-            for (unsigned q = 0; q < 4; ++q) {
-                unsigned feeds = (line_feeds >> (8 * q)) & 0xFF;
-                store(w, widen(quarter(v, q), feeds, '\r'));
-                w += 8 + static_cast<unsigned>(__builtin_popcount(feeds));
-            }
+            // ASCII with line feeds (most blocks of C text).
+            w += store_widened(w, v, block_bytes, line_feeds);
             r += block_bytes;
             continue;
         }
@@ -263,9 +293,24 @@ WIDE void decode_blocks(const byte *&r, const byte *end, byte *&w, byte *w_end)
         unsigned n = own_look ? static_cast<unsigned>(__builtin_ctz(own_look)) : unsigned{block_bytes};
         if (n == 0)
             break;
-        w += store_narrowed<line_ends>(w, row_cell_forms(v, firsts, escapes), n, first_lanes(escapes, n));
+        __m256i form = row_cell_forms(v, firsts, escapes);
+        unsigned dropped = first_lanes(escapes, n);
         r += n;
+        unsigned feeds = first_lanes(line_feeds, n);
+        if ((dropped | feeds) == 0) {
+            // Pairs and ASCII without line feeds (most blocks of Japanese text): the forms as they lie.
+            store(w, form);
+            w += n;
+        } else if (dropped == 0) {
+            w += store_widened(w, form, n, feeds);
+        } else if (feeds == 0) {
+            w += store_narrowed<false>(w, form, n, dropped, 0);
+        } else {
+            w += store_narrowed<line_ends>(w, form, n, dropped, feeds);
+        }
     }
+    r_at = r;
+    w_at = w;
 }
 
 }  // namespace

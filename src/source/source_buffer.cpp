@@ -1,7 +1,11 @@
 #include "source/source_buffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 #include "source/byte_vectors.h"
 #include "source/conversion.h"
@@ -14,6 +18,10 @@ constexpr std::size_t window_capacity = 16384;
 // much of it (or it reaches the text's end); shorter pieces between other
 // characters are converted with them.
 constexpr std::size_t in_place_least = 64;
+// The bytes of a file that its windows have passed are let go in whole
+// steps of this many (a huge page), so that the output, held whole as it
+// grows, takes over the pages they free instead of fresh ones.
+constexpr std::uintptr_t release_step = std::uintptr_t(2) << 20;
 
 // How many of the size bytes at text (followed by at least one readable
 // byte) are their own internal form: ASCII but the zero byte and, with
@@ -68,6 +76,7 @@ source_buffer::source_buffer(file_text file_) : file(std::move(file_))
 {
     next = file.bytes.get();
     end = next + file.size;
+    released_to = (reinterpret_cast<std::uintptr_t>(next) + release_step - 1) & ~(release_step - 1);
 }
 
 std::size_t source_buffer::read(char *destination, std::size_t count, stop_bytes stops)
@@ -124,8 +133,21 @@ std::string_view source_buffer::next_window(std::size_t most)
     return w;
 }
 
+void source_buffer::release_passed_bytes()
+{
+#ifdef MADV_DONTNEED
+    std::uintptr_t to = reinterpret_cast<std::uintptr_t>(next) & ~(release_step - 1);
+    if (to >= released_to + release_step) {
+        // Their pages read as zeros from now on; a failure only keeps them.
+        ::madvise(reinterpret_cast<void *>(released_to), to - released_to, MADV_DONTNEED);
+        released_to = to;
+    }
+#endif
+}
+
 std::string_view source_buffer::next_file_window(std::size_t most)
 {
+    release_passed_bytes();  // the last window, the only view into them, has ended
     bool text_mode = !file.text_mode_applied;
     std::size_t left = static_cast<std::size_t>(end - next);
     if (held_count == 0) {

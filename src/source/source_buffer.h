@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,8 @@ private:
     std::size_t read_converted(char *destination, std::size_t count, stop_bytes stops);
     std::size_t read_file(char *destination, std::size_t count, stop_bytes stops);
     std::string_view next_file_window(std::size_t most);
+    // Lets go of the memory of the file's bytes before next, in whole steps.
+    void release_passed_bytes();
 
     std::string converted;  // text kept as given; empty for a file
     file_text file;         // a file's bytes; none for given text
@@ -60,6 +63,7 @@ private:
     std::string_view given_back;                    // the rest of a window, given back
     std::unique_ptr<char[]> window;                 // converted text of a file's last window
     std::size_t window_size = 0;
+    std::uintptr_t released_to = 0;  // where the file's bytes still held begin (a step's start)
 };
 
 enum class load_result { loaded, cannot_open, empty };

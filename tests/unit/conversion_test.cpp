@@ -840,6 +840,67 @@ TEST_P(ConversionBlocks, AsciiWithLineFeedsDecodesAsTheSteps)
     }
 }
 
+// Japanese text: runs of two-byte characters, with ASCII and line feeds from
+// none to one in every few bytes, blocks ending inside a character, and now
+// and then after a run of such blocks a half-width katakana (an escape on
+// the way out), a three-byte form or a zero.
+TEST_P(ConversionBlocks, RunsOfPairsWithLineFeedsConvertAsTheSteps)
+{
+    static const char *const pairs[] = {"\x88\x9F", "\x82\xA0", "\x95\x5C", "\x83\x40",
+                                        "\x9F\xFC", "\xE0\x40", "\xEF\x9F"};
+    std::mt19937 random(95);
+    for (int n = 0; n < 4000; ++n) {
+        std::size_t length = block_bytes + static_cast<std::size_t>(n % 300);
+        unsigned feed_in = 1 + static_cast<unsigned>(n % 40);  // about one line feed in feed_in characters
+        std::string text;
+        while (text.size() < length) {
+            unsigned pick = static_cast<unsigned>(random() % (feed_in * 100));
+            if (pick < 100)
+                text += n % 2 ? "\r\n" : "\n";
+            else if (pick == 100 && n % 4 == 0)
+                text += '\xB1';
+            else if (pick == 101 && n % 8 == 0)
+                text += "\xF0\x40";
+            else if (pick == 102 && n % 8 == 4)
+                text += '\0';
+            else if (pick % 8 == 0)
+                text += ' ';
+            else
+                text += pairs[pick % (sizeof pairs / sizeof pairs[0])];
+        }
+        bool text_mode = n % 2;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t rest = text.size() - at, taken;
+            std::size_t room = block_room + random() % (n % 4 < 2 ? rest / 2 + 1 : 2 * rest + 1);
+            ASSERT_TRUE(convert_agrees(GetParam(), text, at, room, text_mode, stop_bytes(), taken))
+                << shown(text) << " from " << at << (text_mode ? " in text mode" : "");
+            at += taken;
+            if (at == text.size())
+                break;
+            char form[max_internal_char];
+            at += sjis_text_ended(text.c_str() + at, text_mode) ? 1
+                                                                 : sjis_to_euc_char(text.c_str() + at, form, text_mode).taken;
+        }
+        // The same text in the internal form, its zero bytes kept.
+        std::string internal;
+        for (std::size_t from = 0; from <= text.size();) {
+            std::size_t zero = std::min(text.find('\0', from), text.size());
+            internal += sjis_to_euc(text_mode_read(text.substr(from, zero - from)));
+            if (zero < text.size())
+                internal += '\0';
+            from = zero + 1;
+        }
+        bool line_ends = n % 3 != 0;
+        for (std::size_t at = 0; at < internal.size();) {
+            std::size_t rest = internal.size() - at, taken;
+            std::size_t room = block_room + random() % (n % 4 < 2 ? rest / 2 + 1 : 2 * rest + 1);
+            ASSERT_TRUE(decode_agrees(GetParam(), internal, at, room, line_ends, taken))
+                << shown(internal) << " from " << at << (line_ends ? " with CR LF" : "");
+            at += std::max<std::size_t>(taken, 1);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Implementations, ConversionBlocks, testing::Values(vector16_blocks, avx2_blocks),
                          [](const testing::TestParamInfo<block_implementation> &info) { return info.param.name; });
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -266,6 +267,30 @@ TEST(SourceBuffer, WindowsGiveTheSameTextAsReads)
     std::unique_ptr<source_buffer> given = make_source_text("//");
     EXPECT_EQ(given->next_window(SIZE_MAX), "//");
     EXPECT_TRUE(given->next_window(SIZE_MAX).empty());
+}
+
+// A file of several megabytes, whose memory is let go of behind its windows
+// as they are read: runs of ASCII (each one window in place), of mixed text
+// and of two-byte characters, together longer than the steps the memory
+// goes in, so that a page let go of too early shows as wrong text.
+TEST(SourceBuffer, LongFilesReadTheSameInWindows)
+{
+    std::string raw;
+    for (int round = 0; round < 3; ++round) {
+        raw.append((3u << 20) / 2 + 7, 'a');
+        for (int i = 0; i < 60000; ++i)
+            raw += "x\x82\xA0\r\n\xB1";
+        for (int i = 0; i < 400000; ++i)
+            raw += "\x88\x9F";
+    }
+    std::string expected = expected_text(raw);
+    for (bool give_back_half : {false, true}) {
+        SCOPED_TRACE(give_back_half ? "ends given back" : "whole windows");
+        std::string text = read_in_windows(*file_buffer(raw), SIZE_MAX, give_back_half);
+        ASSERT_EQ(text.size(), expected.size());
+        auto differs = std::mismatch(text.begin(), text.end(), expected.begin()).first;
+        EXPECT_TRUE(differs == text.end()) << "first difference at byte " << differs - text.begin();
+    }
 }
 
 TEST(SourceBuffer, LongTextReadsTheSameInEveryChunkSize)
