@@ -139,6 +139,11 @@ void write_stderr_at_once(const char *data, std::size_t size);
 // is left alone; where the system has no such advice nothing changes.
 void advise_huge_pages(void *start, std::size_t size);
 
+// Gives the pages of a block's bytes back to the system while the block
+// stays allocated: they read as zeros from then on. Only advice: where the
+// system has none, or it fails, the pages are kept.
+void release_pages(void *start, std::size_t size);
+
 // Whether the processor has AVX2 and POPCNT and the system saves the AVX
 // registers. Where the C runtime keeps what it found at start-up, it is
 // asked rather than the processor: a CPUID takes microseconds in a virtual

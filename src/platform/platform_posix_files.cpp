@@ -159,6 +159,16 @@ void advise_huge_pages(void *start, std::size_t size)
 #endif
 }
 
+void release_pages(void *start, std::size_t size)
+{
+#ifdef MADV_DONTNEED
+    ::madvise(start, size, MADV_DONTNEED);  // a failure only keeps them
+#else
+    (void)start;
+    (void)size;
+#endif
+}
+
 bool processor_has_avx2()
 {
 #ifdef RUNTIME_KNOWS_X86_FEATURES

@@ -315,6 +315,10 @@ void write_stderr_at_once(const char *data, std::size_t size)
 // for, so blocks keep the ordinary pages.
 void advise_huge_pages(void *, std::size_t) {}
 
+// Pages are kept: a read-only block has no cheap way back on Windows that
+// leaves it allocated and reading as zeros.
+void release_pages(void *, std::size_t) {}
+
 bool processor_has_avx2()
 {
     unsigned eax, ebx, ecx, edx;

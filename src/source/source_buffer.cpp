@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
 
+#include "platform/platform.h"
 #include "source/byte_vectors.h"
 #include "source/conversion.h"
 
@@ -135,14 +133,11 @@ std::string_view source_buffer::next_window(std::size_t most)
 
 void source_buffer::release_passed_bytes()
 {
-#ifdef MADV_DONTNEED
     std::uintptr_t to = reinterpret_cast<std::uintptr_t>(next) & ~(release_step - 1);
     if (to >= released_to + release_step) {
-        // Their pages read as zeros from now on; a failure only keeps them.
-        ::madvise(reinterpret_cast<void *>(released_to), to - released_to, MADV_DONTNEED);
+        release_pages(reinterpret_cast<void *>(released_to), to - released_to);  // they read as zeros from now on
         released_to = to;
     }
-#endif
 }
 
 std::string_view source_buffer::next_file_window(std::size_t most)
