@@ -61,7 +61,7 @@ std::size_t index_capacity_for(std::size_t names)
 
 bool macro_table::record_store::shares_block(const record &r)
 {
-    return r.live() && !r.held() && std::size_t{r.name_size} + r.replacement_size <= shared_text_most;
+    return r.live() && !r.held() && r.outside_size() <= shared_text_most;
 }
 
 char *macro_table::record_store::room_for_text(std::size_t size)
@@ -82,10 +82,9 @@ char *macro_table::record_store::room_for_text(std::size_t size)
 
 void macro_table::record_store::emplace_back(std::string_view name, std::string_view replacement)
 {
-    if (name.size() > UINT32_MAX || replacement.size() > UINT32_MAX - name.size())
+    if (name.size() > UINT32_MAX || replacement.size() > UINT32_MAX)
         throw std::bad_alloc();
-    std::size_t size = name.size() + replacement.size();
-    bool held = size <= macro_def::held_bytes;
+    bool held = record::fits(name.size(), replacement.size());
     if (block_of(count) == blocks.size()) {
         // The blocks so far are full: the next one is as large as all of them.
         blocks.reserve(blocks.size() + 1);
@@ -93,14 +92,20 @@ void macro_table::record_store::emplace_back(std::string_view name, std::string_
         blocks.push_back(static_cast<record *>(::operator new(bytes, std::align_val_t{alignof(record)})));
     }
     // The last step that can fail: nothing has changed if there is no memory.
-    char *text = held ? nullptr : room_for_text(size);
+    char *block = held ? nullptr : room_for_text(record::outside_header + name.size() + replacement.size());
     record &r = *place(count);
-    r.name_size = static_cast<std::uint32_t>(name.size());
-    r.replacement_size = static_cast<std::uint32_t>(replacement.size());
-    if (held)
-        text = r.held_text;
-    else
-        r.outside = text;
+    char *text = r.held_text;
+    if (held) {
+        r.held_name = static_cast<std::uint8_t>(name.size());
+        r.held_replacement = static_cast<std::uint8_t>(replacement.size());
+    } else {
+        std::uint32_t sizes[2] = {static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(replacement.size())};
+        std::memcpy(block, sizes, sizeof sizes);
+        r.held_name = record::outside_mark;
+        r.held_replacement = 0;
+        r.set_outside(block);
+        text = block + record::outside_header;
+    }
     std::memcpy(text, name.data(), name.size());
     if (!replacement.empty())
         std::memcpy(text + name.size(), replacement.data(), replacement.size());
@@ -111,14 +116,14 @@ void macro_table::record_store::remove(std::size_t i)
 {
     record &r = *place(i);
     if (r.live() && !r.held() && !shares_block(r))
-        delete[] r.outside;
-    r.name_size = r.replacement_size = 0;
+        delete[] r.outside();
+    r.held_name = r.held_replacement = 0;
 }
 
 void macro_table::record_store::move(std::size_t from, std::size_t to)
 {
     *place(to) = *place(from);
-    place(from)->name_size = place(from)->replacement_size = 0;
+    place(from)->held_name = place(from)->held_replacement = 0;
 }
 
 void macro_table::record_store::truncate(std::size_t n)
@@ -141,10 +146,10 @@ void macro_table::record_store::compact_texts()
             record &r = *place(i);
             if (!shares_block(r))
                 continue;
-            std::size_t size = std::size_t{r.name_size} + r.replacement_size;
+            std::size_t size = r.outside_size();
             char *room = room_for_text(size);
-            std::memcpy(room, r.outside, size);
-            r.outside = room;
+            std::memcpy(room, r.outside(), size);
+            r.set_outside(room);
         }
     } catch (...) {
         // Out of memory: texts already copied stay where they are now, and

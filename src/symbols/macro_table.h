@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,28 +12,60 @@
 #include <vector>
 
 // A definition: its name and its replacement. Both are held in the record
-// itself when together they fit (most definitions), so that finding one
-// touches one cache line and defining one allocates nothing.
-class alignas(32) macro_def {
+// itself when together they fit (most definitions), so that a record is a
+// quarter of a cache line, finding one touches one line, and defining one
+// allocates nothing. Longer texts lie in a block of their own, after their
+// two sizes.
+class alignas(16) macro_def {
 public:
-    std::string_view name() const { return {text(), name_size}; }
-    std::string_view replacement() const { return {text() + name_size, replacement_size}; }
+    std::string_view name() const
+    {
+        if (held())
+            return {held_text, held_name};
+        const char *block = outside();
+        return {block + outside_header, size_at(block, 0)};
+    }
+    std::string_view replacement() const
+    {
+        if (held())
+            return {held_text + held_name, held_replacement};
+        const char *block = outside();
+        return {block + outside_header + size_at(block, 0), size_at(block, 1)};
+    }
 
 private:
     friend class macro_table;
-    static constexpr std::size_t held_bytes = 24;
+    static constexpr std::size_t held_bytes = 14;
+    static constexpr std::uint8_t outside_mark = 0xFF;
+    static constexpr std::size_t outside_header = 2 * sizeof(std::uint32_t);
 
-    bool live() const { return name_size != 0; }  // a name is never empty
-    bool held() const { return std::size_t{name_size} + replacement_size <= held_bytes; }
-    const char *text() const { return held() ? held_text : outside; }
+    bool live() const { return held_name != 0; }  // a name is never empty
+    bool held() const { return held_name != outside_mark; }
+    static bool fits(std::size_t name_size, std::size_t replacement_size)
+    {
+        return name_size + replacement_size <= held_bytes;
+    }
+    // The block of texts not held, whose address the last bytes of held_text keep.
+    const char *outside() const
+    {
+        const char *block;
+        std::memcpy(&block, held_text + held_bytes - sizeof block, sizeof block);
+        return block;
+    }
+    void set_outside(char *block) { std::memcpy(held_text + held_bytes - sizeof block, &block, sizeof block); }
+    static std::uint32_t size_at(const char *block, int which)
+    {
+        std::uint32_t size;
+        std::memcpy(&size, block + which * sizeof size, sizeof size);
+        return size;
+    }
+    std::size_t outside_size() const { return outside_header + std::size_t{size_at(outside(), 0)} + size_at(outside(), 1); }
 
-    std::uint32_t name_size;
-    std::uint32_t replacement_size;
-    union {
-        char held_text[held_bytes];
-        char *outside;  // owned: name and replacement, one after the other
-    };
+    std::uint8_t held_name;         // the name's size when held; 0: no definition; outside_mark: not held
+    std::uint8_t held_replacement;  // the replacement's size when held
+    char held_text[held_bytes];     // name then replacement, when held
 };
+static_assert(sizeof(macro_def) == 16, "a record is a quarter of a cache line");
 
 class macro_table {
 public:

@@ -152,7 +152,7 @@ TEST_F(MacroTable, TextsInAndOutsideTheRecordReadBackWhole)
     struct row {
         std::size_t name_size, replacement_size;
     };
-    const row rows[] = {{1, 0}, {1, 23}, {1, 24}, {12, 12}, {12, 13}, {24, 0}, {25, 0}, {3, 200}, {300, 5}, {10, 5000}};
+    const row rows[] = {{1, 0}, {1, 13}, {1, 14}, {7, 7}, {7, 8}, {14, 0}, {15, 0}, {3, 200}, {300, 5}, {10, 5000}};
     auto text_of = [](const row &r, char fill) { return std::string(r.replacement_size, fill); };
     // One name a row: its own first letter, then its length.
     auto name_of = [&rows](const row &r) { return char('A' + (&r - rows)) + std::string(r.name_size - 1, 'x'); };
@@ -165,7 +165,7 @@ TEST_F(MacroTable, TextsInAndOutsideTheRecordReadBackWhole)
         ASSERT_NE(find_macro(name), nullptr);
         EXPECT_EQ(find_macro(name)->name(), name);
         // Short becomes long and long becomes short.
-        std::string other = r.name_size + r.replacement_size > 24 ? "s" : std::string(40, 'L');
+        std::string other = r.name_size + r.replacement_size > 14 ? "s" : std::string(40, 'L');
         define_macro(name, other);
         EXPECT_EQ(*lookup_macro(name), other) << r.name_size << "+" << r.replacement_size;
     }
