@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -166,6 +168,76 @@ TEST_F(CommandHooks, NotAskedWhenTheRunFailed)
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(check.asked, 0);
         EXPECT_FALSE(t.exists("out/out.c"));
+    }
+}
+
+// The device an -o path names is found once, when the run starts, and
+// opened again when the output goes out only while it is still that entry:
+// one replaced in between (the hook does it, as another process could) is
+// followed anew, as a run that found it so would follow it.
+TEST_F(CommandHooks, DeviceReplacedBeforeTheOutputIsFollowedAnew)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a device node needs root";
+    call_result plain = call_sjpp({t.file("main.c")});
+    ASSERT_EQ(plain.result, 0) << plain.err;
+    struct swap {
+        std::string node, file;  // the -o device; a regular file beside it
+        enum { none, by_file, by_link } how;
+        ino_t written = 0;  // the file the output should go to, as the hook left it
+        static bool replace(void *context)
+        {
+            auto &s = *static_cast<swap *>(context);
+            if (s.how == none)
+                return true;
+            ::unlink(s.node.c_str());
+            if (s.how == by_file)
+                write_file(s.node, sentinel);
+            else if (::symlink(s.file.c_str(), s.node.c_str()) != 0)
+                return false;
+            struct stat st;
+            s.written = ::stat(s.node.c_str(), &st) == 0 ? st.st_ino : 0;
+            return true;
+        }
+    };
+    struct row {
+        const char *name;
+        decltype(swap::none) how;
+    } rows[] = {{"left as it is", swap::none}, {"replaced by a file", swap::by_file}, {"replaced by a link", swap::by_link}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        swap s{t.file("out/null"), t.file("out/file.c"), r.how};
+        ::unlink(s.node.c_str());
+        ::unlink(s.file.c_str());
+        write_file(s.file, sentinel);
+        ASSERT_EQ(::mknod(s.node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "mknod";
+        hooks.context = &s;
+        hooks.output_ready = swap::replace;
+        call_result result = with_hooks({"-o" + s.node, t.file("main.c")});
+        EXPECT_EQ(result.result, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        struct stat st;
+        ASSERT_EQ(::lstat(s.node.c_str(), &st), 0);
+        switch (r.how) {
+        case swap::none:
+            EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is still there";
+            EXPECT_EQ(read_file(s.file), sentinel);
+            break;
+        case swap::by_file:
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_TRUE(read_file(s.node) == plain.out) << "the file that took the device's place holds the output";
+            break;
+        case swap::by_link:
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is left, its file replaced";
+            EXPECT_TRUE(read_file(s.file) == plain.out) << "the link's file holds the output";
+            break;
+        }
+        if (r.how != swap::none) {
+            // Replaced as a regular target is, by a new file: not written
+            // into where it lay, as a device is.
+            ASSERT_EQ(::stat(s.node.c_str(), &st), 0);
+            EXPECT_NE(st.st_ino, s.written) << "the file was written in place";
+        }
     }
 }
 
