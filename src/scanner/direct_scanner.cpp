@@ -293,9 +293,7 @@ struct in_place {
         using namespace byte_vectors;
         for (; size - k >= vector_bytes; k += vector_bytes) {
             byte_vector v = load_vector(text + k);
-            byte_vector letter = (byte_vector)((v | 0x20) - 'a') < 26, digit = (byte_vector)(v - '0') < 10;
-            signed_vector part = ((signed_vector)v < 0) | (signed_vector)letter | (signed_vector)digit |
-                                 (signed_vector)(v == '_');
+            signed_vector part = ((signed_vector)v < 0) | ascii_name_part_lanes(v);  // high bytes continue one too
             std::size_t lane = first_set_lane(~part);
             if (lane < vector_bytes)
                 return k + lane;

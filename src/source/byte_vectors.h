@@ -33,4 +33,12 @@ inline std::size_t first_set_lane(signed_vector flags)
     return vector_bytes;
 }
 
+// The lanes of v that hold an ASCII letter, digit or '_': the bytes that
+// continue a name.
+inline signed_vector ascii_name_part_lanes(byte_vector v)
+{
+    byte_vector letter = (byte_vector)((v | 0x20) - 'a') < 26, digit = (byte_vector)(v - '0') < 10;
+    return (signed_vector)letter | (signed_vector)digit | (signed_vector)(v == '_');
+}
+
 }  // namespace byte_vectors

@@ -334,10 +334,7 @@ bool is_valid_macro_name(std::string_view text)
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text.data());
     std::size_t i = 1;
     for (; text.size() - i >= vector_bytes; i += vector_bytes) {
-        byte_vector v = load_vector(s + i);
-        byte_vector letter = (byte_vector)((v | 0x20) - 'a') < 26, digit = (byte_vector)(v - '0') < 10;
-        signed_vector part = (signed_vector)letter | (signed_vector)digit | (signed_vector)(v == '_');
-        if (first_set_lane(~part) < vector_bytes)
+        if (first_set_lane(~ascii_name_part_lanes(load_vector(s + i))) < vector_bytes)
             return false;
     }
     for (; i < text.size(); ++i)
