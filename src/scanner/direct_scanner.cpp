@@ -443,24 +443,19 @@ void direct_scanner::take_ordinary_text()
                     unemitted = p + k;
                 }
                 p += k;
-            } else if (kind == plain) {
-                ++p;
-                while (p != end && byte_class::has(*p, byte_class::plain_in_text))
-                    ++p;
             } else if (kind == single_quote) {
                 ++p;
                 sc = CHAR_LITERAL;
-            } else if (p + 1 == end) {
+            } else if (kind != plain && p + 1 == end) {
                 break;  // the other rules look at the next byte
-            } else if (kind == slash) {
-                if (p[1] == '*' || p[1] == '/') {
-                    sc = p[1] == '*' ? BLOCK_COMMENT : LINE_COMMENT;
-                    p += 2;
-                } else {
+            } else if (kind == slash && (p[1] == '*' || p[1] == '/')) {
+                sc = p[1] == '*' ? BLOCK_COMMENT : LINE_COMMENT;
+                p += 2;
+            } else if (kind == plain || kind == slash) {
+                // The copy rule's byte (a '/' that opens no comment is one), and its run.
+                ++p;
+                while (p != end && byte_class::has(*p, byte_class::plain_in_text))
                     ++p;
-                    while (p != end && byte_class::has(*p, byte_class::plain_in_text))
-                        ++p;
-                }
             } else if (kind == double_quote && p[1] != '"') {
                 ++p;
                 sc = STRING_LITERAL;
