@@ -310,14 +310,6 @@ std::vector<std::string> macro_table::names() const
 
 const macro_def *find_macro(std::string_view name) { return the_macro_table.find(name); }
 
-std::optional<std::string_view> lookup_macro(std::string_view name)
-{
-    const macro_def *def = the_macro_table.find(name);
-    if (!def)
-        return std::nullopt;
-    return def->replacement();
-}
-
 void define_macro(std::string_view name, std::string_view replacement) { the_macro_table.define(name, replacement); }
 void undefine_macro(std::string_view name) { the_macro_table.undefine(name); }
 void clear_macros() { the_macro_table.clear(); }

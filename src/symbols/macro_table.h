@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <cstdint>
@@ -186,10 +185,9 @@ private:
 };
 
 // The process-wide table of the run's definitions, reached through these.
+// find_macro: the definition of name, or null; it stays valid until the
+// table next changes.
 const macro_def *find_macro(std::string_view name);
-// The replacement of name, or none when name is not defined. It stays valid
-// until the table next changes.
-std::optional<std::string_view> lookup_macro(std::string_view name);
 void define_macro(std::string_view name, std::string_view replacement);
 void undefine_macro(std::string_view name);
 void clear_macros();

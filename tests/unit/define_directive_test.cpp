@@ -54,8 +54,8 @@ TEST_F(BarredNames, BarringKeepsAnEarlierDefinitionAndCountsANameOnce)
     bar_macro_name("K");
     EXPECT_EQ(barred_name_count(), 1u);
     EXPECT_EQ(directive_define("define K new"), 1);
-    ASSERT_TRUE(lookup_macro("K"));
-    EXPECT_EQ(*lookup_macro("K"), "old");
+    ASSERT_NE(find_macro("K"), nullptr);
+    EXPECT_EQ(find_macro("K")->replacement(), "old");
     EXPECT_EQ(directive_undef("undef K"), 1);
     EXPECT_EQ(find_macro("K"), nullptr);
 }

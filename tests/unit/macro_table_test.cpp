@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <optional>
 #include <random>
 #include <string>
 
@@ -22,8 +21,8 @@ TEST_F(MacroTable, RedefinitionKeepsOneRecordAtTheEnd)
     define_macro("B", "2");
     define_macro("A", "3");
     EXPECT_EQ(names(), (std::vector<std::string>{"B", "A"}));
-    ASSERT_TRUE(lookup_macro("A"));
-    EXPECT_EQ(*lookup_macro("A"), "3");
+    ASSERT_NE(find_macro("A"), nullptr);
+    EXPECT_EQ(find_macro("A")->replacement(), "3");
 }
 
 TEST_F(MacroTable, NamesMatchWholeAndWithCase)
@@ -35,16 +34,16 @@ TEST_F(MacroTable, NamesMatchWholeAndWithCase)
     EXPECT_NE(find_macro("ABC"), nullptr);
     EXPECT_NE(find_macro("a"), nullptr);
     define_macro("AB", "z");
-    EXPECT_EQ(*lookup_macro("AB"), "z");
-    EXPECT_EQ(*lookup_macro("ABC"), "x");
+    EXPECT_EQ(find_macro("AB")->replacement(), "z");
+    EXPECT_EQ(find_macro("ABC")->replacement(), "x");
 }
 
 TEST_F(MacroTable, EmptyReplacementIsStillADefinition)
 {
     define_macro("E", "");
-    ASSERT_TRUE(lookup_macro("E"));
-    EXPECT_EQ(*lookup_macro("E"), "");
-    EXPECT_FALSE(lookup_macro("F"));
+    ASSERT_NE(find_macro("E"), nullptr);
+    EXPECT_EQ(find_macro("E")->replacement(), "");
+    EXPECT_EQ(find_macro("F"), nullptr);
 }
 
 TEST_F(MacroTable, UndefineRemovesOnlyThatName)
@@ -76,8 +75,8 @@ TEST_F(MacroTable, OrderSurvivesManyRemovals)
     EXPECT_EQ(names(), expected);
     for (const auto &name : expected)
         ASSERT_NE(find_macro(name), nullptr) << name;
-    EXPECT_EQ(*lookup_macro("N3"), "again");
-    EXPECT_EQ(*lookup_macro("N1"), "1");
+    EXPECT_EQ(find_macro("N3")->replacement(), "again");
+    EXPECT_EQ(find_macro("N1")->replacement(), "1");
 }
 
 // Thousands of names defined, undefined and defined again, through the
@@ -92,12 +91,12 @@ TEST_F(MacroTable, LookupsAgreeWithAMapThroughGrowthAndRemovals)
         for (int i = 0; i < 3000; ++i) {
             std::string name = "M" + std::to_string(i);
             auto it = model.find(name);
-            std::optional<std::string_view> found = lookup_macro(name);
+            const macro_def *found = find_macro(name);
             if (it == model.end())
-                ASSERT_FALSE(found) << name << " at step " << step;
+                ASSERT_EQ(found, nullptr) << name << " at step " << step;
             else
-                ASSERT_TRUE(found && *found == it->second) << name << " at step " << step;
-            ASSERT_FALSE(lookup_macro(name + "_")) << name << "_ at step " << step;
+                ASSERT_TRUE(found && found->replacement() == it->second) << name << " at step " << step;
+            ASSERT_EQ(find_macro(name + "_"), nullptr) << name << "_ at step " << step;
         }
     };
     for (int step = 0; step < 30000; ++step) {
@@ -134,15 +133,15 @@ TEST_F(MacroTable, NamesDifferingInOneByteAreTold)
             define_macro(name, model[name]);
         }
     for (const auto &[name, text] : model) {
-        std::optional<std::string_view> found = lookup_macro(name);
-        ASSERT_TRUE(found && *found == text) << name;
-        EXPECT_FALSE(lookup_macro(name + "_")) << name;
-        EXPECT_EQ(lookup_macro(std::string_view(name).substr(0, name.size() - 1)).has_value(),
+        const macro_def *found = find_macro(name);
+        ASSERT_TRUE(found && found->replacement() == text) << name;
+        EXPECT_EQ(find_macro(name + "_"), nullptr) << name;
+        EXPECT_EQ(find_macro(std::string_view(name).substr(0, name.size() - 1)) != nullptr,
                   model.count(name.substr(0, name.size() - 1)) != 0)
             << name;
     }
     for (std::size_t length = 1; length <= 24; ++length)
-        EXPECT_FALSE(lookup_macro(std::string(length, 'q'))) << length;
+        EXPECT_EQ(find_macro(std::string(length, 'q')), nullptr) << length;
 }
 
 // A name and replacement that together fill a record exactly, miss it by a
@@ -160,14 +159,14 @@ TEST_F(MacroTable, TextsInAndOutsideTheRecordReadBackWhole)
         define_macro(name_of(r), text_of(r, 'a'));
     for (const row &r : rows) {
         std::string name = name_of(r);
-        ASSERT_TRUE(lookup_macro(name)) << r.name_size;
-        EXPECT_EQ(*lookup_macro(name), text_of(r, 'a')) << r.name_size << "+" << r.replacement_size;
-        ASSERT_NE(find_macro(name), nullptr);
+        ASSERT_NE(find_macro(name), nullptr) << r.name_size;
+        EXPECT_EQ(find_macro(name)->replacement(), text_of(r, 'a')) << r.name_size << "+" << r.replacement_size;
         EXPECT_EQ(find_macro(name)->name(), name);
         // Short becomes long and long becomes short.
         std::string other = r.name_size + r.replacement_size > 14 ? "s" : std::string(40, 'L');
         define_macro(name, other);
-        EXPECT_EQ(*lookup_macro(name), other) << r.name_size << "+" << r.replacement_size;
+        ASSERT_NE(find_macro(name), nullptr);
+        EXPECT_EQ(find_macro(name)->replacement(), other) << r.name_size << "+" << r.replacement_size;
     }
 }
 
