@@ -64,6 +64,11 @@ bool macro_table::record_store::shares_block(const record &r)
     return r.live() && !r.held() && r.outside_size() <= shared_text_most;
 }
 
+bool macro_table::record_store::owns_block(const record &r)
+{
+    return r.live() && !r.held() && r.outside_size() > shared_text_most;
+}
+
 char *macro_table::record_store::room_for_text(std::size_t size)
 {
     if (size > shared_text_most)
@@ -115,7 +120,7 @@ void macro_table::record_store::emplace_back(std::string_view name, std::string_
 void macro_table::record_store::remove(std::size_t i)
 {
     record &r = *place(i);
-    if (r.live() && !r.held() && !shares_block(r))
+    if (owns_block(r))
         delete[] r.outside();
     r.held_name = r.held_replacement = 0;
 }

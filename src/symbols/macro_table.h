@@ -164,7 +164,10 @@ private:
             std::unique_ptr<char[]> bytes;
             std::size_t used;
         };
+        // Where a record's texts lie when it holds none: in a text block, or
+        // in an allocation of their own (which a removal frees).
         static bool shares_block(const record &r);
+        static bool owns_block(const record &r);
         char *room_for_text(std::size_t size);
 
         std::vector<record *> blocks;  // raw storage: only the places below count hold records
