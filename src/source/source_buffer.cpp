@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "source/byte_runs.h"
 #include "source/byte_vectors.h"
 #include "source/conversion.h"
 
@@ -27,23 +28,17 @@ constexpr std::uintptr_t release_step = std::uintptr_t(2) << 20;
 std::size_t own_form_span(const char *text, std::size_t size, bool text_mode)
 {
     using namespace byte_vectors;
-    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    auto stop_lanes = [text_mode](byte_vector v) {
+        signed_vector stop = (signed_vector)v < 0;
+        if (text_mode)
+            stop |= (signed_vector)((v == 0x1A) | (v == '\r'));
+        return stop;
+    };
+    auto is_stop = [text_mode](unsigned char c) { return c >= 0x80 || (text_mode && (c == 0x1A || c == '\r')); };
     std::size_t i = 0;
     for (;;) {
-        for (; size - i >= vector_bytes; i += vector_bytes) {
-            byte_vector v = load_vector(s + i);
-            signed_vector stop = ((signed_vector)v < 0) | (v == 0);
-            if (text_mode)
-                stop |= (signed_vector)((v == 0x1A) | (v == '\r'));
-            std::size_t at = first_set_lane(stop);
-            if (at < vector_bytes) {
-                i += at;
-                break;
-            }
-        }
-        while (i < size && s[i] != 0 && s[i] < 0x80 && !(text_mode && (s[i] == 0x1A || s[i] == '\r')))
-            ++i;
-        if (i < size && text_mode && s[i] == '\r' && s[i + 1] != '\n') {
+        i += span_before_stop(text + i, size - i, stop_lanes, is_stop);
+        if (i < size && text_mode && text[i] == '\r' && text[i + 1] != '\n') {
             ++i;  // a lone CR is itself
             continue;
         }
