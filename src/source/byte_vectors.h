@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace byte_vectors {
 
 constexpr std::size_t vector_bytes = 16;
@@ -23,6 +27,11 @@ inline byte_vector load_vector(const unsigned char *p)
 // Index of the first lane of flags that is set (all ones), or vector_bytes.
 inline std::size_t first_set_lane(signed_vector flags)
 {
+#if defined(__SSE2__)
+    // One byte mask: the top bit of each lane, and a bit past the last lane.
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(flags)));
+    return static_cast<std::size_t>(__builtin_ctz(mask | (1u << vector_bytes)));
+#else
     std::uint64_t low, high;
     std::memcpy(&low, &flags, 8);
     std::memcpy(&high, reinterpret_cast<const char *>(&flags) + 8, 8);
@@ -31,6 +40,20 @@ inline std::size_t first_set_lane(signed_vector flags)
     if (high)
         return 8 + static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
     return vector_bytes;
+#endif
+}
+
+// Whether any lane of flags is set.
+inline bool any_lane_set(signed_vector flags)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(reinterpret_cast<__m128i>(flags)) != 0;
+#else
+    std::uint64_t low, high;
+    std::memcpy(&low, &flags, 8);
+    std::memcpy(&high, reinterpret_cast<const char *>(&flags) + 8, 8);
+    return (low | high) != 0;
+#endif
 }
 
 // The lanes of v that hold an ASCII letter, digit or '_': the bytes that

@@ -35,8 +35,19 @@ std::size_t own_form_span(const char *text, std::size_t size, bool text_mode)
         return stop;
     };
     auto is_stop = [text_mode](unsigned char c) { return c >= 0x80 || (text_mode && (c == 0x1A || c == '\r')); };
+    // Most text is long stretches of such bytes: four vectors at a time
+    // first, with one test for all of them.
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    auto any_stop = [&](std::size_t at) {
+        byte_vector v = load_vector(s + at);
+        return stop_lanes(v) | (signed_vector)(v == 0);
+    };
     std::size_t i = 0;
     for (;;) {
+        while (size - i >= 4 * vector_bytes &&
+               !any_lane_set(any_stop(i) | any_stop(i + vector_bytes) | any_stop(i + 2 * vector_bytes) |
+                             any_stop(i + 3 * vector_bytes)))
+            i += 4 * vector_bytes;
         i += span_before_stop(text + i, size - i, stop_lanes, is_stop);
         if (i < size && text_mode && text[i] == '\r' && text[i + 1] != '\n') {
             ++i;  // a lone CR is itself
