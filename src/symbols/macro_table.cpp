@@ -19,7 +19,7 @@ std::uint64_t load_bytes(const char *p, std::size_t n)
     return word;
 }
 
-// The last 1-7 bytes of a name as one word: two overlapping loads of four
+// The last 1-8 bytes of a name as one word: two overlapping loads of four
 // bytes, or the first, middle and last of fewer, so that a short name costs
 // one round of mixing instead of one a byte.
 std::uint64_t tail_word(const char *p, std::size_t n)
@@ -30,21 +30,41 @@ std::uint64_t tail_word(const char *p, std::size_t n)
            std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
 }
 
-std::uint32_t name_hash(std::string_view name)
+#if defined(__SIZEOF_INT128__)
+// Both halves of the 128-bit product, folded: every bit of the result
+// depends on every bit of both factors.
+std::uint64_t fold_product(std::uint64_t a, std::uint64_t b)
 {
-    std::uint64_t h = 0x243F6A8885A308D3ull ^ name.size();
-    std::size_t i = 0;
-    for (; i + 8 <= name.size(); i += 8) {
-        h = (h ^ load_bytes(name.data() + i, 8)) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
-    }
-    if (i < name.size())
-        h = (h ^ tail_word(name.data() + i, name.size() - i)) * 0x9E3779B97F4A7C15ull;
-    // A product's low bits depend on its factors' low bits only, and the
-    // index and the filter take the low bits: the final mixing brings every
-    // byte down into them (names such as M00000-M09999 differ in their last).
+    unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+#else
+std::uint64_t fold_product(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t h = a * b;
     h ^= h >> 32;
     h *= 0xD6E8FEB86659FD93ull;
+    return h ^ (h >> 29);
+}
+#endif
+
+std::uint32_t name_hash(std::string_view name)
+{
+    // Most names are short: one product for up to eight bytes, two for up to sixteen.
+    const char *p = name.data();
+    std::size_t n = name.size();
+    std::uint64_t seed = 0x243F6A8885A308D3ull ^ n;
+    if (n <= 8)
+        return static_cast<std::uint32_t>(fold_product(seed ^ (n ? tail_word(p, n) : 0), 0x9E3779B97F4A7C15ull));
+    std::uint64_t h = seed;
+    std::size_t i = 0;
+    for (; n - i > 16; i += 16)
+        h = fold_product(h ^ load_bytes(p + i, 8), load_bytes(p + i + 8, 8) ^ 0x9E3779B97F4A7C15ull);
+    // The last nine to sixteen bytes: two words that may overlap.
+    std::size_t left = n - i;
+    std::uint64_t first = left >= 8 ? load_bytes(p + i, 8) : tail_word(p + i, left);
+    std::uint64_t last = left > 8 ? load_bytes(p + n - 8, 8) : 0;
+    h = fold_product(h ^ first, last ^ 0xD6E8FEB86659FD93ull);
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
