@@ -8,65 +8,9 @@
 #include "byte_class.h"
 #include "source/byte_vectors.h"
 
-namespace {
-
 macro_table the_macro_table;
 
-std::uint64_t load_bytes(const char *p, std::size_t n)
-{
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, n);
-    return word;
-}
-
-// The last 1-8 bytes of a name as one word: two overlapping loads of four
-// bytes, or the first, middle and last of fewer, so that a short name costs
-// one round of mixing instead of one a byte.
-std::uint64_t tail_word(const char *p, std::size_t n)
-{
-    if (n >= 4)
-        return load_bytes(p, 4) | load_bytes(p + n - 4, 4) << 32;
-    return static_cast<unsigned char>(p[0]) | std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-           std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
-}
-
-#if defined(__SIZEOF_INT128__)
-// Both halves of the 128-bit product, folded: every bit of the result
-// depends on every bit of both factors.
-std::uint64_t fold_product(std::uint64_t a, std::uint64_t b)
-{
-    unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-}
-#else
-std::uint64_t fold_product(std::uint64_t a, std::uint64_t b)
-{
-    std::uint64_t h = a * b;
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93ull;
-    return h ^ (h >> 29);
-}
-#endif
-
-std::uint32_t name_hash(std::string_view name)
-{
-    // Most names are short: one product for up to eight bytes, two for up to sixteen.
-    const char *p = name.data();
-    std::size_t n = name.size();
-    std::uint64_t seed = 0x243F6A8885A308D3ull ^ n;
-    if (n <= 8)
-        return static_cast<std::uint32_t>(fold_product(seed ^ (n ? tail_word(p, n) : 0), 0x9E3779B97F4A7C15ull));
-    std::uint64_t h = seed;
-    std::size_t i = 0;
-    for (; n - i > 16; i += 16)
-        h = fold_product(h ^ load_bytes(p + i, 8), load_bytes(p + i + 8, 8) ^ 0x9E3779B97F4A7C15ull);
-    // The last nine to sixteen bytes: two words that may overlap.
-    std::size_t left = n - i;
-    std::uint64_t first = left >= 8 ? load_bytes(p + i, 8) : tail_word(p + i, left);
-    std::uint64_t last = left > 8 ? load_bytes(p + n - 8, 8) : 0;
-    h = fold_product(h ^ first, last ^ 0xD6E8FEB86659FD93ull);
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
-}
+namespace {
 
 // A power of two that keeps the index at most half full after growth.
 std::size_t index_capacity_for(std::size_t names)
@@ -202,18 +146,6 @@ std::size_t macro_table::find_slot(std::string_view name, std::uint32_t hash) co
     }
 }
 
-macro_table::filter_bit macro_table::filter_bit_of(std::uint32_t hash) const
-{
-    std::size_t bit = hash & (64 * name_filter.size() - 1);
-    return {bit / 64, std::uint64_t{1} << (bit % 64)};
-}
-
-bool macro_table::may_hold(std::uint32_t hash) const
-{
-    filter_bit place = filter_bit_of(hash);
-    return name_filter[place.word] & place.mask;
-}
-
 void macro_table::note_in_filter(std::uint32_t hash)
 {
     filter_bit place = filter_bit_of(hash);
@@ -258,13 +190,8 @@ void macro_table::remove_record(index_slot &slot)
     ++removed;
 }
 
-const macro_def *macro_table::find(std::string_view name) const
+const macro_def *macro_table::find_in_index(std::string_view name, std::uint32_t hash) const
 {
-    if (index.empty())
-        return nullptr;
-    std::uint32_t hash = name_hash(name);
-    if (!may_hold(hash))
-        return nullptr;
     std::size_t mask = index.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const index_slot &slot = index[i];
@@ -283,7 +210,7 @@ void macro_table::define(std::string_view name, std::string_view replacement)
 {
     // One probe finds the old record and the slot for the new one, unless
     // the index is rebuilt in between.
-    std::uint32_t hash = name_hash(name);
+    std::uint32_t hash = macro_name_hash(name);
     std::size_t at = index.empty() ? SIZE_MAX : find_slot(name, hash);
     if (at != SIZE_MAX && holds_record(index[at]))
         remove_record(index[at]);
@@ -310,7 +237,7 @@ void macro_table::undefine(std::string_view name)
 {
     if (index.empty())
         return;
-    index_slot &slot = index[find_slot(name, name_hash(name))];
+    index_slot &slot = index[find_slot(name, macro_name_hash(name))];
     if (holds_record(slot))
         remove_record(slot);
 }
@@ -351,8 +278,6 @@ std::vector<std::string> macro_table::names() const
             out.emplace_back(records[r].name());
     return out;
 }
-
-const macro_def *find_macro(std::string_view name) { return the_macro_table.find(name); }
 
 void define_macro(std::string_view name, std::string_view replacement) { the_macro_table.define(name, replacement); }
 void undefine_macro(std::string_view name) { the_macro_table.undefine(name); }

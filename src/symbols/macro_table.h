@@ -10,6 +10,68 @@
 #include <memory>
 #include <vector>
 
+namespace macro_hashing {
+
+inline std::uint64_t load_bytes(const char *p, std::size_t n)
+{
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    return word;
+}
+
+// The last 1-8 bytes of a name as one word: two overlapping loads of four
+// bytes, or the first, middle and last of fewer, so that a short name costs
+// one round of mixing instead of one a byte.
+inline std::uint64_t tail_word(const char *p, std::size_t n)
+{
+    if (n >= 4)
+        return load_bytes(p, 4) | load_bytes(p + n - 4, 4) << 32;
+    return static_cast<unsigned char>(p[0]) | std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+           std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+}
+
+#if defined(__SIZEOF_INT128__)
+// Both halves of the 128-bit product, folded: every bit of the result
+// depends on every bit of both factors.
+inline std::uint64_t fold_product(std::uint64_t a, std::uint64_t b)
+{
+    unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+#else
+inline std::uint64_t fold_product(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t h = a * b;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    return h ^ (h >> 29);
+}
+#endif
+
+}  // namespace macro_hashing
+
+// The hash of a name that the index and its filter take their bits from.
+inline std::uint32_t macro_name_hash(std::string_view name)
+{
+    using namespace macro_hashing;
+    // Most names are short: one product for up to eight bytes, two for up to sixteen.
+    const char *p = name.data();
+    std::size_t n = name.size();
+    std::uint64_t seed = 0x243F6A8885A308D3ull ^ n;
+    if (n <= 8)
+        return static_cast<std::uint32_t>(fold_product(seed ^ (n ? tail_word(p, n) : 0), 0x9E3779B97F4A7C15ull));
+    std::uint64_t h = seed;
+    std::size_t i = 0;
+    for (; n - i > 16; i += 16)
+        h = fold_product(h ^ load_bytes(p + i, 8), load_bytes(p + i + 8, 8) ^ 0x9E3779B97F4A7C15ull);
+    // The last nine to sixteen bytes: two words that may overlap.
+    std::size_t left = n - i;
+    std::uint64_t first = left >= 8 ? load_bytes(p + i, 8) : tail_word(p + i, left);
+    std::uint64_t last = left > 8 ? load_bytes(p + n - 8, 8) : 0;
+    h = fold_product(h ^ first, last ^ 0xD6E8FEB86659FD93ull);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
 // A definition: its name and its replacement. Both are held in the record
 // itself when together they fit (most definitions), so that a record is a
 // quarter of a cache line, finding one touches one line, and defining one
@@ -71,7 +133,15 @@ public:
     macro_table() = default;
     virtual ~macro_table() = default;
 
-    const macro_def *find(std::string_view name) const;
+    // Most identifiers are no defined name, and most of those the filter
+    // turns away: that much is inline.
+    const macro_def *find(std::string_view name) const
+    {
+        if (index.empty())
+            return nullptr;
+        std::uint32_t hash = macro_name_hash(name);
+        return may_hold(hash) ? find_in_index(name, hash) : nullptr;
+    }
     void define(std::string_view name, std::string_view replacement);
     void undefine(std::string_view name);
     void clear();
@@ -105,10 +175,19 @@ private:
         std::size_t word;
         std::uint64_t mask;
     };
-    filter_bit filter_bit_of(std::uint32_t hash) const;
+    filter_bit filter_bit_of(std::uint32_t hash) const
+    {
+        std::size_t bit = hash & (64 * name_filter.size() - 1);
+        return {bit / 64, std::uint64_t{1} << (bit % 64)};
+    }
     // Whether a name of this hash may be defined: false means it is not,
     // found without touching the index.
-    bool may_hold(std::uint32_t hash) const;
+    bool may_hold(std::uint32_t hash) const
+    {
+        filter_bit place = filter_bit_of(hash);
+        return name_filter[place.word] & place.mask;
+    }
+    const macro_def *find_in_index(std::string_view name, std::uint32_t hash) const;
     void note_in_filter(std::uint32_t hash);
 
     // The records, oldest definition first (a removed one stays as an empty
@@ -196,7 +275,8 @@ private:
 // The process-wide table of the run's definitions, reached through these.
 // find_macro: the definition of name, or null; it stays valid until the
 // table next changes.
-const macro_def *find_macro(std::string_view name);
+extern macro_table the_macro_table;
+inline const macro_def *find_macro(std::string_view name) { return the_macro_table.find(name); }
 void define_macro(std::string_view name, std::string_view replacement);
 void undefine_macro(std::string_view name);
 void clear_macros();
