@@ -430,38 +430,67 @@ void direct_scanner::take_ordinary_text()
             continue;
         }
         if (sc == INITIAL) {
-            if (kind == ident_start) {
-                in_place rest{p, static_cast<std::size_t>(end - p)};
-                std::size_t k = rest.ident_end(1);
-                // Undecided here, too long to decide, or __FILE__ / __LINE__: the general way.
-                if (k == rest.size || k >= scanner_buffer_limit || (k == 8 && p[0] == '_' && p[1] == '_' && p[7] == '_'))
-                    break;
-                std::string_view name(reinterpret_cast<const char *>(p), k);
-                if (const macro_def *def = find_macro(name)) {
-                    emit_up_to(p);
-                    emit_substitution(name, def->replacement());
-                    unemitted = p + k;
-                }
-                p += k;
-            } else if (kind == single_quote) {
-                ++p;
-                sc = CHAR_LITERAL;
-            } else if (kind != plain && p + 1 == end) {
-                break;  // the other rules look at the next byte
-            } else if (kind == slash && (p[1] == '*' || p[1] == '/')) {
-                sc = p[1] == '*' ? BLOCK_COMMENT : LINE_COMMENT;
-                p += 2;
-            } else if (kind == plain || kind == slash) {
-                // The copy rule's byte (a '/' that opens no comment is one), and its run.
-                ++p;
-                while (p != end && byte_class::has(*p, byte_class::plain_in_text))
+            // Text stays text over most matches: they are taken in a loop of
+            // their own until a literal or a comment opens or a match must
+            // be left to the general way.
+            bool leave = false;
+            for (;;) {
+                if (kind == plain) {
+                    // The copy rule's byte, and its run.
                     ++p;
-            } else if (kind == double_quote && p[1] != '"') {
-                ++p;
-                sc = STRING_LITERAL;
-            } else {
-                break;  // a directive, or quotes that may open a verbatim block
+                    while (p != end && byte_class::has(*p, byte_class::plain_in_text))
+                        ++p;
+                } else if (kind == ident_start) {
+                    in_place rest{p, static_cast<std::size_t>(end - p)};
+                    std::size_t k = rest.ident_end(1);
+                    // Undecided here, too long to decide, or __FILE__ / __LINE__: the general way.
+                    if (k == rest.size || k >= scanner_buffer_limit ||
+                        (k == 8 && p[0] == '_' && p[1] == '_' && p[7] == '_')) {
+                        leave = true;
+                        break;
+                    }
+                    std::string_view name(reinterpret_cast<const char *>(p), k);
+                    if (const macro_def *def = find_macro(name)) {
+                        emit_up_to(p);
+                        emit_substitution(name, def->replacement());
+                        unemitted = p + k;
+                    }
+                    p += k;
+                } else if (kind == line_feed) {
+                    ++p;
+                    ++current_line;
+                } else if (kind == single_quote) {
+                    ++p;
+                    sc = CHAR_LITERAL;
+                    break;
+                } else if (p + 1 == end) {
+                    leave = true;  // the other rules look at the next byte
+                    break;
+                } else if (kind == slash && (p[1] == '*' || p[1] == '/')) {
+                    sc = p[1] == '*' ? BLOCK_COMMENT : LINE_COMMENT;
+                    p += 2;
+                    break;
+                } else if (kind == slash) {
+                    // A '/' that opens no comment is the copy rule's byte, with its run.
+                    ++p;
+                    while (p != end && byte_class::has(*p, byte_class::plain_in_text))
+                        ++p;
+                } else if (kind == double_quote && p[1] != '"') {
+                    ++p;
+                    sc = STRING_LITERAL;
+                    break;
+                } else {
+                    leave = true;  // a directive, or quotes that may open a verbatim block
+                    break;
+                }
+                if (p == end)
+                    break;
+                if (static_cast<std::size_t>(p - unemitted) >= ordinary_piece)
+                    emit_up_to(p);
+                kind = kinds.of[INITIAL][*p];
             }
+            if (leave)
+                break;
         } else if (sc == STRING_LITERAL || sc == CHAR_LITERAL) {
             bool in_string = sc == STRING_LITERAL;
             unsigned char quote = in_string ? '"' : '\'';
