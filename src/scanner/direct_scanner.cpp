@@ -399,6 +399,28 @@ const unsigned char *run_from(const unsigned char *from, const unsigned char *en
     return from + plain_span_of<stops...>(reinterpret_cast<const char *>(from), static_cast<std::size_t>(end - from));
 }
 
+// Sixty-four bytes of text, one bit a byte (the first byte lowest): the
+// bytes that begin a match other than the copy rule's one-byte match or a
+// line feed (an identifier's first byte, " ' / #), and the bytes that
+// continue an identifier.
+struct text_block {
+    static constexpr std::size_t size = 4 * byte_vectors::vector_bytes;
+    std::uint64_t starts = 0, parts = 0;
+    explicit text_block(const unsigned char *text)
+    {
+        using namespace byte_vectors;
+        for (unsigned i = 0; i < 4; ++i) {
+            byte_vector v = load_vector(text + i * vector_bytes);
+            signed_vector high = (signed_vector)v < 0;
+            signed_vector letter = (signed_vector)((byte_vector)((v | 0x20) - 'a') < 26);
+            signed_vector start = letter | high |
+                                  (signed_vector)((v == '_') | (v == '$') | (v == '"') | (v == '\'') | (v == '/') | (v == '#'));
+            starts |= std::uint64_t{lane_bits(start)} << (16 * i);
+            parts |= std::uint64_t{lane_bits(ascii_name_part_lanes(v) | high)} << (16 * i);
+        }
+    }
+};
+
 // Emitted text is passed on at least this often, so that output written as
 // it is produced never waits in memory for a whole window.
 constexpr std::size_t ordinary_piece = 32768;
@@ -415,6 +437,62 @@ void direct_scanner::take_ordinary_text()
     auto emit_up_to = [&unemitted](const unsigned char *to) {
         emit_text(std::string_view(reinterpret_cast<const char *>(unemitted), static_cast<std::size_t>(to - unemitted)));
         unemitted = to;
+    };
+    // An identifier of k bytes at p, looked up and replaced when defined;
+    // false when it is left to the general way: undecided here, too long to
+    // decide, or __FILE__ or __LINE__.
+    auto take_identifier = [&](std::size_t k) {
+        if (k == static_cast<std::size_t>(end - p) || k >= scanner_buffer_limit ||
+            (k == 8 && p[0] == '_' && p[1] == '_' && p[7] == '_'))
+            return false;
+        std::string_view name(reinterpret_cast<const char *>(p), k);
+        if (const macro_def *def = find_macro(name)) {
+            emit_up_to(p);
+            emit_substitution(name, def->replacement());
+            unemitted = p + k;
+        }
+        p += k;
+        return true;
+    };
+    // Text in whole blocks, from the blocks' bits: the copy rule's bytes and
+    // the line feeds between identifiers are passed without a look at each,
+    // and the line feeds are counted once at the end. Stops before any other
+    // match, or where fewer than a block's bytes are left; false when an
+    // identifier is left to the general way.
+    auto take_text_blocks = [&]() {
+        const unsigned char *from = p;
+        bool taken = true;
+        const unsigned char *at = p;
+        text_block block(at);
+        for (;;) {
+            unsigned offset = static_cast<unsigned>(p - at);  // within the block
+            std::uint64_t ahead = block.starts >> offset;
+            if (ahead == 0) {
+                p = at + text_block::size;
+            } else {
+                unsigned first = offset + static_cast<unsigned>(__builtin_ctzll(ahead));
+                p = at + first;
+                if (kinds.of[INITIAL][*p] != ident_start)
+                    break;
+                std::uint64_t ends = first + 1 < text_block::size ? ~block.parts >> (first + 1) : 0;
+                std::size_t k = ends != 0 ? 1 + static_cast<std::size_t>(__builtin_ctzll(ends))
+                                          : in_place{p, static_cast<std::size_t>(end - p)}.ident_end(text_block::size - first);
+                if (!take_identifier(k)) {
+                    taken = false;
+                    break;
+                }
+                if (static_cast<std::size_t>(p - unemitted) >= ordinary_piece)
+                    emit_up_to(p);
+                if (static_cast<std::size_t>(p - at) < text_block::size)
+                    continue;
+            }
+            if (static_cast<std::size_t>(end - p) < text_block::size)
+                break;
+            at = p;
+            block = text_block(at);
+        }
+        current_line += byte_vectors::count_of(from, static_cast<std::size_t>(p - from), '\n');
+        return taken;
     };
     start_condition sc = condition;
     while (p != end) {
@@ -435,27 +513,27 @@ void direct_scanner::take_ordinary_text()
             // be left to the general way.
             bool leave = false;
             for (;;) {
+                if (static_cast<std::size_t>(end - p) >= text_block::size) {
+                    if (!take_text_blocks()) {
+                        leave = true;
+                        break;
+                    }
+                    if (p == end)
+                        break;
+                    if (static_cast<std::size_t>(p - unemitted) >= ordinary_piece)
+                        emit_up_to(p);
+                    kind = kinds.of[INITIAL][*p];
+                }
                 if (kind == plain) {
                     // The copy rule's byte, and its run.
                     ++p;
                     while (p != end && byte_class::has(*p, byte_class::plain_in_text))
                         ++p;
                 } else if (kind == ident_start) {
-                    in_place rest{p, static_cast<std::size_t>(end - p)};
-                    std::size_t k = rest.ident_end(1);
-                    // Undecided here, too long to decide, or __FILE__ / __LINE__: the general way.
-                    if (k == rest.size || k >= scanner_buffer_limit ||
-                        (k == 8 && p[0] == '_' && p[1] == '_' && p[7] == '_')) {
+                    if (!take_identifier(in_place{p, static_cast<std::size_t>(end - p)}.ident_end(1))) {
                         leave = true;
                         break;
                     }
-                    std::string_view name(reinterpret_cast<const char *>(p), k);
-                    if (const macro_def *def = find_macro(name)) {
-                        emit_up_to(p);
-                        emit_substitution(name, def->replacement());
-                        unemitted = p + k;
-                    }
-                    p += k;
                 } else if (kind == line_feed) {
                     ++p;
                     ++current_line;

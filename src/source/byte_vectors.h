@@ -43,6 +43,36 @@ inline std::size_t first_set_lane(signed_vector flags)
 #endif
 }
 
+// The lanes of flags as the low sixteen bits of a word, the first lane lowest.
+inline unsigned lane_bits(signed_vector flags)
+{
+#if defined(__SSE2__)
+    return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(flags)));
+#else
+    unsigned bits = 0;
+    for (std::size_t i = 0; i < vector_bytes; ++i)
+        bits |= static_cast<unsigned>(flags[i] & 1) << i;
+    return bits;
+#endif
+}
+
+// How many of the size bytes at text are c.
+inline std::size_t count_of(const unsigned char *text, std::size_t size, unsigned char c)
+{
+    std::size_t count = 0, i = 0;
+    while (size - i >= vector_bytes) {
+        // Each lane counts up to 255 before the lanes are added up.
+        byte_vector lanes{};
+        for (std::size_t steps = 0; steps < 255 && size - i >= vector_bytes; ++steps, i += vector_bytes)
+            lanes -= (byte_vector)(load_vector(text + i) == c);
+        for (std::size_t k = 0; k < vector_bytes; ++k)
+            count += lanes[k];
+    }
+    for (; i < size; ++i)
+        count += text[i] == c;
+    return count;
+}
+
 // Whether any lane of flags is set.
 inline bool any_lane_set(signed_vector flags)
 {
