@@ -413,8 +413,9 @@ struct text_block {
             byte_vector v = load_vector(text + i * vector_bytes);
             signed_vector high = (signed_vector)v < 0;
             signed_vector letter = (signed_vector)((byte_vector)((v | 0x20) - 'a') < 26);
-            signed_vector start = letter | high |
-                                  (signed_vector)((v == '_') | (v == '$') | (v == '"') | (v == '\'') | (v == '/') | (v == '#'));
+            // " # $ lie together; ' / _ apart.
+            signed_vector start = letter | high | (signed_vector)((byte_vector)(v - '"') < 3) |
+                                  (signed_vector)((v == '\'') | (v == '/') | (v == '_'));
             starts |= std::uint64_t{lane_bits(start)} << (16 * i);
             parts |= std::uint64_t{lane_bits(ascii_name_part_lanes(v) | high)} << (16 * i);
         }
@@ -441,8 +442,9 @@ void direct_scanner::take_ordinary_text()
     // An identifier of k bytes at p, looked up and replaced when defined;
     // false when it is left to the general way: undecided here, too long to
     // decide, or __FILE__ or __LINE__.
+    const std::size_t identifier_limit = scanner_buffer_limit;
     auto take_identifier = [&](std::size_t k) {
-        if (k == static_cast<std::size_t>(end - p) || k >= scanner_buffer_limit ||
+        if (k == static_cast<std::size_t>(end - p) || k >= identifier_limit ||
             (k == 8 && p[0] == '_' && p[1] == '_' && p[7] == '_'))
             return false;
         std::string_view name(reinterpret_cast<const char *>(p), k);
@@ -474,18 +476,21 @@ void direct_scanner::take_ordinary_text()
                 p = at + first;
                 if (kinds.of[INITIAL][*p] != ident_start)
                     break;
-                std::uint64_t ends = first + 1 < text_block::size ? ~block.parts >> (first + 1) : 0;
-                std::size_t k = ends != 0 ? 1 + static_cast<std::size_t>(__builtin_ctzll(ends))
+                // The first byte after the identifier's first ('$' begins one but continues none).
+                std::uint64_t ends = (~block.parts >> first) & ~std::uint64_t{1};
+                std::size_t k = ends != 0 ? static_cast<std::size_t>(__builtin_ctzll(ends))
                                           : in_place{p, static_cast<std::size_t>(end - p)}.ident_end(text_block::size - first);
                 if (!take_identifier(k)) {
                     taken = false;
                     break;
                 }
-                if (static_cast<std::size_t>(p - unemitted) >= ordinary_piece)
-                    emit_up_to(p);
                 if (static_cast<std::size_t>(p - at) < text_block::size)
                     continue;
             }
+            // Once a block (which a long identifier may end past): text is
+            // passed on in pieces.
+            if (static_cast<std::size_t>(p - unemitted) >= ordinary_piece)
+                emit_up_to(p);
             if (static_cast<std::size_t>(end - p) < text_block::size)
                 break;
             at = p;

@@ -2,6 +2,7 @@
 // unit the target has (SSE2, NEON, ...; plain words where there is none).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -62,9 +63,11 @@ inline std::size_t count_of(const unsigned char *text, std::size_t size, unsigne
     std::size_t count = 0, i = 0;
     while (size - i >= vector_bytes) {
         // Each lane counts up to 255 before the lanes are added up.
+        std::size_t steps = std::min<std::size_t>((size - i) / vector_bytes, 255);
         byte_vector lanes{};
-        for (std::size_t steps = 0; steps < 255 && size - i >= vector_bytes; ++steps, i += vector_bytes)
-            lanes -= (byte_vector)(load_vector(text + i) == c);
+        for (const unsigned char *v = text + i, *v_end = v + steps * vector_bytes; v != v_end; v += vector_bytes)
+            lanes -= (byte_vector)(load_vector(v) == c);
+        i += steps * vector_bytes;
         for (std::size_t k = 0; k < vector_bytes; ++k)
             count += lanes[k];
     }
