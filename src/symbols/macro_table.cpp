@@ -1,5 +1,6 @@
 #include "symbols/macro_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -231,6 +232,8 @@ void macro_table::define(std::string_view name, std::string_view replacement)
     slot = index_slot{hash, static_cast<std::uint32_t>(records.size())};
     slot_copies[at] = records[records.size() - 1];
     note_in_filter(hash);
+    if (!name.empty())
+        starts_and_sizes[static_cast<unsigned char>(name[0])] |= size_bit(name.size());
 }
 
 void macro_table::undefine(std::string_view name)
@@ -266,6 +269,7 @@ void macro_table::clear()
     index.clear();
     slot_copies.clear();
     name_filter.clear();
+    std::fill(std::begin(starts_and_sizes), std::end(starts_and_sizes), 0);
     index_used = 0;
     removed = 0;
 }

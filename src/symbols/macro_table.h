@@ -137,7 +137,7 @@ public:
     // turns away: that much is inline.
     const macro_def *find(std::string_view name) const
     {
-        if (index.empty())
+        if (name.empty() || !(starts_and_sizes[static_cast<unsigned char>(name[0])] & size_bit(name.size())))
             return nullptr;
         std::uint32_t hash = macro_name_hash(name);
         return may_hold(hash) ? find_in_index(name, hash) : nullptr;
@@ -268,6 +268,11 @@ private:
     // not defined (most identifiers) stay in the nearer caches even when
     // the index does not.
     std::vector<std::uint64_t> name_filter;
+    // For each first byte, one bit for each size of the names defined since
+    // the table was last cleared (sizes from 63 on share the last bit): most
+    // identifiers that no name could be are turned away before they are hashed.
+    static std::uint64_t size_bit(std::size_t size) { return std::uint64_t{1} << (size < 63 ? size : 63); }
+    std::uint64_t starts_and_sizes[256] = {};
     std::size_t index_used = 0;                        // live and tombstone slots
     std::size_t removed = 0;                           // empty records
 };
