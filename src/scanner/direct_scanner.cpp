@@ -443,10 +443,13 @@ void direct_scanner::take_ordinary_text()
     // false when it is left to the general way: undecided here, too long to
     // decide, or __FILE__ or __LINE__.
     const std::size_t identifier_limit = scanner_buffer_limit;
-    auto take_identifier = [&](std::size_t k) {
-        if (k == static_cast<std::size_t>(end - p) || k >= identifier_limit ||
-            (k == 8 && p[0] == '_' && p[1] == '_' && p[7] == '_'))
-            return false;
+    // Whether an identifier that ends inside a block can be too long: only
+    // under the lowered limits of tests.
+    const bool block_limited = identifier_limit <= text_block::size;
+    // __FILE__ and __LINE__, which the general way takes.
+    auto file_or_line = [&p](std::size_t k) { return k == 8 && p[0] == '_' && p[1] == '_' && p[7] == '_'; };
+    // The identifier of k bytes at p, replaced when defined, and passed.
+    auto pass_identifier = [&](std::size_t k) {
         std::string_view name(reinterpret_cast<const char *>(p), k);
         if (const macro_def *def = find_macro(name)) {
             emit_up_to(p);
@@ -454,6 +457,13 @@ void direct_scanner::take_ordinary_text()
             unemitted = p + k;
         }
         p += k;
+    };
+    // False when the identifier is left to the general way: undecided here,
+    // too long to decide, or __FILE__ or __LINE__.
+    auto take_identifier = [&](std::size_t k) {
+        if (k == static_cast<std::size_t>(end - p) || k >= identifier_limit || file_or_line(k))
+            return false;
+        pass_identifier(k);
         return true;
     };
     // Text in whole blocks, from the blocks' bits: the copy rule's bytes and
@@ -478,9 +488,17 @@ void direct_scanner::take_ordinary_text()
                     break;
                 // The first byte after the identifier's first ('$' begins one but continues none).
                 std::uint64_t ends = (~block.parts >> first) & ~std::uint64_t{1};
-                std::size_t k = ends != 0 ? static_cast<std::size_t>(__builtin_ctzll(ends))
-                                          : in_place{p, static_cast<std::size_t>(end - p)}.ident_end(text_block::size - first);
-                if (!take_identifier(k)) {
+                if (ends != 0 && !block_limited) {
+                    // Ending in the block, it ends before the window does and within the limit.
+                    std::size_t k = static_cast<std::size_t>(__builtin_ctzll(ends));
+                    if (file_or_line(k)) {
+                        taken = false;
+                        break;
+                    }
+                    pass_identifier(k);
+                } else if (!take_identifier(ends != 0 ? static_cast<std::size_t>(__builtin_ctzll(ends))
+                                                      : in_place{p, static_cast<std::size_t>(end - p)}.ident_end(
+                                                            text_block::size - first))) {
                     taken = false;
                     break;
                 }

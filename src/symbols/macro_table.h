@@ -269,9 +269,9 @@ private:
     // the index does not.
     std::vector<std::uint64_t> name_filter;
     // For each first byte, one bit for each size of the names defined since
-    // the table was last cleared (sizes from 63 on share the last bit): most
+    // the table was last cleared (sizes 64 apart share a bit): most
     // identifiers that no name could be are turned away before they are hashed.
-    static std::uint64_t size_bit(std::size_t size) { return std::uint64_t{1} << (size < 63 ? size : 63); }
+    static std::uint64_t size_bit(std::size_t size) { return std::uint64_t{1} << (size % 64); }
     std::uint64_t starts_and_sizes[256] = {};
     std::size_t index_used = 0;                        // live and tombstone slots
     std::size_t removed = 0;                           // empty records
