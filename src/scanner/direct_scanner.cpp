@@ -484,23 +484,27 @@ void direct_scanner::take_ordinary_text()
             } else {
                 unsigned first = offset + static_cast<unsigned>(__builtin_ctzll(ahead));
                 p = at + first;
-                if (kinds.of[INITIAL][*p] != ident_start)
-                    break;
-                // The first byte after the identifier's first ('$' begins one but continues none).
-                std::uint64_t ends = (~block.parts >> first) & ~std::uint64_t{1};
-                if (ends != 0 && !block_limited) {
-                    // Ending in the block, it ends before the window does and within the limit.
-                    std::size_t k = static_cast<std::size_t>(__builtin_ctzll(ends));
-                    if (file_or_line(k)) {
+                if (kinds.of[INITIAL][*p] == ident_start) {
+                    // The first byte after the identifier's first ('$' begins one but continues none).
+                    std::uint64_t ends = (~block.parts >> first) & ~std::uint64_t{1};
+                    if (ends != 0 && !block_limited) {
+                        // Ending in the block, it ends before the window does and within the limit.
+                        std::size_t k = static_cast<std::size_t>(__builtin_ctzll(ends));
+                        if (file_or_line(k)) {
+                            taken = false;
+                            break;
+                        }
+                        pass_identifier(k);
+                    } else if (!take_identifier(ends != 0 ? static_cast<std::size_t>(__builtin_ctzll(ends))
+                                                          : in_place{p, static_cast<std::size_t>(end - p)}.ident_end(
+                                                                text_block::size - first))) {
                         taken = false;
                         break;
                     }
-                    pass_identifier(k);
-                } else if (!take_identifier(ends != 0 ? static_cast<std::size_t>(__builtin_ctzll(ends))
-                                                      : in_place{p, static_cast<std::size_t>(end - p)}.ident_end(
-                                                            text_block::size - first))) {
-                    taken = false;
-                    break;
+                } else if (*p == '/' && p + 1 != end && p[1] != '*' && p[1] != '/') {
+                    ++p;  // a '/' that opens no comment is the copy rule's byte: text goes on
+                } else {
+                    break;  // a literal, a comment or a directive: match by match
                 }
                 if (static_cast<std::size_t>(p - at) < text_block::size)
                     continue;
