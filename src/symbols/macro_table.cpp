@@ -159,27 +159,22 @@ void macro_table::rebuild_index(std::size_t capacity, const std::uint32_t *moved
     // slots, so each goes into the first free slot of its probe sequence
     // without hashing or comparing a name.
     std::vector<index_slot> old(capacity, index_slot{0, 0});
-    std::vector<macro_def> old_copies(capacity);
     std::vector<std::uint64_t> filter(capacity * 4 / 64, 0);
     // Nothing can fail from here on.
     old.swap(index);
-    old_copies.swap(slot_copies);
     name_filter.swap(filter);
     index_used = 0;
     std::size_t mask = capacity - 1;
-    for (std::size_t j = 0; j < old.size(); ++j) {
-        const index_slot &slot = old[j];
+    for (const index_slot &slot : old)
         if (holds_record(slot)) {
             std::uint32_t record = moved_to ? moved_to[slot.record - 1] : slot.record;
             std::size_t i = slot.hash & mask;
             while (index[i].record != 0)
                 i = (i + 1) & mask;
             index[i] = index_slot{slot.hash, record};
-            slot_copies[i] = old_copies[j];
             note_in_filter(slot.hash);
             ++index_used;
         }
-    }
 }
 
 bool macro_table::holds_record(const index_slot &slot) { return slot.record != 0 && slot.record != tombstone; }
@@ -196,11 +191,10 @@ const macro_def *macro_table::find_in_index(std::string_view name, std::uint32_t
     std::size_t mask = index.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const index_slot &slot = index[i];
-        const macro_def &copy = slot_copies[i];
         if (slot.record == 0)
             return nullptr;
         if (slot.record != tombstone && slot.hash == hash) {
-            const macro_def &def = copy.held() ? copy : records[slot.record - 1];
+            const macro_def &def = records[slot.record - 1];
             if (def.name() == name)
                 return &def;
         }
@@ -230,7 +224,6 @@ void macro_table::define(std::string_view name, std::string_view replacement)
     if (slot.record == 0)
         ++index_used;
     slot = index_slot{hash, static_cast<std::uint32_t>(records.size())};
-    slot_copies[at] = records[records.size() - 1];
     note_in_filter(hash);
     if (!name.empty())
         starts_and_sizes[static_cast<unsigned char>(name[0])] |= size_bit(name.size());
@@ -267,7 +260,6 @@ void macro_table::clear()
 {
     records.truncate(0);
     index.clear();
-    slot_copies.clear();
     name_filter.clear();
     std::fill(std::begin(starts_and_sizes), std::end(starts_and_sizes), 0);
     index_used = 0;

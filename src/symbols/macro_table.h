@@ -256,12 +256,6 @@ private:
 
     record_store records;
     std::vector<index_slot> index;                     // size is a power of two
-    // Beside each slot that holds a record, a copy of the record when it
-    // holds its texts, so that a lookup that finds one reads the slot and
-    // the copy, whose places the hash gives at once, instead of reading the
-    // record only after the slot. The copy of a record whose texts lie
-    // outside it is not used: that record is read.
-    std::vector<macro_def> slot_copies;                // one for each slot of index
     // One bit for each of four times as many hashes as the index has slots,
     // set for every name defined since the index was last built. It is a
     // sixteenth of the index's size, so that the lookups of names that are
