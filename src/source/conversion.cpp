@@ -1,5 +1,6 @@
 #include "source/conversion.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "byte_class.h"
@@ -182,7 +183,11 @@ sjis_step sjis_to_euc_char(const char *text, char *out, bool text_mode)
 
 std::string sjis_to_euc(std::string_view text)
 {
-    std::string in(text.substr(0, text.find('\0')));  // followed by its zero byte
+    text = text.substr(0, text.find('\0'));
+    // ASCII is its own form: most paths and names are nothing else.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(text);
+    std::string in(text);  // followed by its zero byte
     std::string out(2 * in.size(), '\0');                // no byte takes more than two
     out.resize(sjis_to_euc_step(in.c_str(), in.size(), &out[0], out.size(), false).written);
     return out;

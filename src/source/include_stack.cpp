@@ -1,6 +1,7 @@
 #include "source/include_stack.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -28,9 +29,17 @@ const std::string no_file_name;
 // every directive line, and a new one costs three allocations.
 std::unique_ptr<include_frame> spare_text_frame;
 
-std::string line_marker(long long line, const std::string &name)
+// Emits the marker #line LINE "NAME", followed by a line feed when asked;
+// in pieces, as every job writes two of them.
+void emit_line_marker(long long line, const std::string &name, bool line_feed)
 {
-    return "#line " + std::to_string(line) + " \"" + path_for_output(name) + "\"";
+    char digits[24];
+    std::to_chars_result number = std::to_chars(digits, digits + sizeof digits, line);
+    emit_text("#line ");
+    emit_text(std::string_view(digits, static_cast<std::size_t>(number.ptr - digits)));
+    emit_text(" \"");
+    emit_text(path_for_output(name));
+    emit_text(line_feed ? "\"\n" : "\"");
 }
 
 }  // namespace
@@ -49,7 +58,7 @@ push_result push_include_file(const char *path)
     }
     include_stack.push_back(std::make_unique<include_frame>(std::move(buffer), path, current_line, true));
     current_line = 1;
-    emit_text(line_marker(1, path) + "\n");
+    emit_line_marker(1, include_stack.back()->file_name, true);
     return push_result::pushed;
 }
 
@@ -86,7 +95,7 @@ void remove_used_up_frame()
         // (--gcc-lines) wants the number of the line after that line feed.
         bool line_feed_next = active_command_hooks && active_command_hooks->gcc_lines &&
                               include_stack.back()->holds_line_feed;
-        emit_text(line_marker(line_feed_next ? current_line : current_line + 1, include_stack.back()->file_name));
+        emit_line_marker(line_feed_next ? current_line : current_line + 1, include_stack.back()->file_name, false);
     }
 }
 

@@ -108,10 +108,11 @@ protected:
         target = t.file("out/out.txt");
         t.write("inc/h.h", "in h: A __FILE__ __LINE__\n#define FROM_H \x82\xA0\n");
         t.write("q.h", "quoted\n");
+        t.write("inc/\x82\xA0.h", "in a file whose name is not ASCII: __FILE__\n");
         t.write("main.c",
                 "#define N 10\n#undef C\n#define C c\n"
                 "#define SUM N + 1 + 2 + 3 + 4 + 5\n#define A_LONGER_NAME_THAN_MOST a b c d e f g h i j\n"
-                "#include <h.h>\n#include \"" +
+                "#include <h.h>\n#include <\x82\xA0.h>\n#include \"" +
                     t.file("q.h") + "\"\nint a = N + A + FROM_H + SUM; A_LONGER_NAME_THAN_MOST /* N */ \"N\" 'N' // N\n"
                     "#if N\nyes\n#elif 0\n#else\nno\n#endif\n#ifdef B\nB\n#endif\n#ifndef Z\nz\n#endif\n"
                     "#pragma keep\n\"\"\"\nverbatim N\n\"\"\"\n\x88\x9F\xFB\xFC\xB1 __LINE__ C\n");
