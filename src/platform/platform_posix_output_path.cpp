@@ -86,16 +86,24 @@ output_route follow_output_path(const char *path)
     if (step.empty())
         return route(way::refuse, step);
     for (int links = 0;; ++links) {
-        bool proc = lies_under_proc(step);
         struct stat st;
-        if (proc) {
+        bool found = ::lstat(step.c_str(), &st) == 0;
+        // A device, FIFO or socket: written through. None lies in /proc,
+        // whose entries are files, directories and links, so the walk ends
+        // here without resolving the path.
+        if (found && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            output_route device = route(way::write_through, step);
+            device.through_links = links > 0;
+            device.device = std::make_shared<output_route::found_file>(output_route::found_file{st});
+            return device;
+        }
+        if (lies_under_proc(step)) {
             // Nothing can be created under /proc; the kernel follows what links are left.
-            bool entry = ::lstat(step.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-            output_route there = route(entry ? way::append : way::refuse, step);
+            output_route there = route(found && !S_ISDIR(st.st_mode) ? way::append : way::refuse, step);
             there.under_proc = true;
             return there;
         }
-        if (::lstat(step.c_str(), &st) != 0)
+        if (!found)
             return route(way::create, step);
         if (S_ISDIR(st.st_mode))
             return route(way::refuse, step);
@@ -103,12 +111,6 @@ output_route follow_output_path(const char *path)
             output_route regular = route(way::replace, step);
             regular.found = std::make_shared<output_route::found_file>(output_route::found_file{st});
             return regular;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            output_route device = route(way::write_through, step);
-            device.through_links = links > 0;
-            device.device = std::make_shared<output_route::found_file>(output_route::found_file{st});
-            return device;
         }
         std::string link;
         if (links == most_output_links || !read_link(step, link))
