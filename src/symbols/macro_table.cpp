@@ -38,11 +38,13 @@ char *macro_table::record_store::room_for_text(std::size_t size)
 {
     if (size > shared_text_most)
         return new char[size];
-    if (text_blocks.empty() || text_block_size - text_blocks.back().used < size) {
+    if (text_blocks.empty() || text_blocks.back().size - text_blocks.back().used < size) {
+        std::size_t block_size = text_blocks.empty() ? shared_text_most
+                                                     : std::min(2 * text_blocks.back().size, most_text_block);
         text_blocks.reserve(text_blocks.size() + 1);
         // Left uncleared: only what is written is read, and a run that
         // stores little touches few of its pages.
-        text_blocks.push_back(text_block{std::unique_ptr<char[]>(new char[text_block_size]), 0});
+        text_blocks.push_back(text_block{std::unique_ptr<char[]>(new char[block_size]), block_size, 0});
     }
     text_block &last = text_blocks.back();
     char *room = last.bytes.get() + last.used;

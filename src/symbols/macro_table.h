@@ -237,11 +237,14 @@ private:
         // removed one stays until compact_texts; its bytes are bounded by the
         // removed records, which the table compacts when they become many.
         // Longer texts have an allocation each, freed with their record.
+        // The first block is as small as a shared text may be long, the
+        // next ones twice the last, up to most_text_block: a run with few
+        // such texts takes no fresh pages for them.
         static constexpr std::size_t shared_text_most = 4096;
-        static constexpr std::size_t text_block_size = 65536;
+        static constexpr std::size_t most_text_block = 65536;
         struct text_block {
             std::unique_ptr<char[]> bytes;
-            std::size_t used;
+            std::size_t size, used;
         };
         // Where a record's texts lie when it holds none: in a text block, or
         // in an allocation of their own (which a removal frees).
