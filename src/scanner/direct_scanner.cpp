@@ -539,17 +539,24 @@ void direct_scanner::take_ordinary_text()
             // their own until a literal or a comment opens or a match must
             // be left to the general way.
             bool leave = false;
+            // The kind of the next match, with the text so far passed on in
+            // pieces; false at the window's end.
+            auto next_kind = [&]() {
+                if (p == end)
+                    return false;
+                if (static_cast<std::size_t>(p - unemitted) >= ordinary_piece)
+                    emit_up_to(p);
+                kind = kinds.of[INITIAL][*p];
+                return true;
+            };
             for (;;) {
                 if (static_cast<std::size_t>(end - p) >= text_block::size) {
                     if (!take_text_blocks()) {
                         leave = true;
                         break;
                     }
-                    if (p == end)
+                    if (!next_kind())
                         break;
-                    if (static_cast<std::size_t>(p - unemitted) >= ordinary_piece)
-                        emit_up_to(p);
-                    kind = kinds.of[INITIAL][*p];
                 }
                 if (kind == plain) {
                     // The copy rule's byte, and its run.
@@ -588,11 +595,8 @@ void direct_scanner::take_ordinary_text()
                     leave = true;  // a directive, or quotes that may open a verbatim block
                     break;
                 }
-                if (p == end)
+                if (!next_kind())
                     break;
-                if (static_cast<std::size_t>(p - unemitted) >= ordinary_piece)
-                    emit_up_to(p);
-                kind = kinds.of[INITIAL][*p];
             }
             if (leave)
                 break;
