@@ -140,6 +140,10 @@ public:
         if (name.empty() || !(starts_and_sizes[static_cast<unsigned char>(name[0])] & size_bit(name.size())))
             return nullptr;
         std::uint32_t hash = macro_name_hash(name);
+        // A name let through so far is mostly a defined one: its slot is
+        // asked for while the filter is read. (A size bit set means a name
+        // was defined, so the index is there.)
+        __builtin_prefetch(&index[hash & (index.size() - 1)]);
         return may_hold(hash) ? find_in_index(name, hash) : nullptr;
     }
     void define(std::string_view name, std::string_view replacement);
