@@ -25,25 +25,6 @@ inline byte_vector load_vector(const unsigned char *p)
     return v;
 }
 
-// Index of the first lane of flags that is set (all ones), or vector_bytes.
-inline std::size_t first_set_lane(signed_vector flags)
-{
-#if defined(__SSE2__)
-    // One byte mask: the top bit of each lane, and a bit past the last lane.
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(flags)));
-    return static_cast<std::size_t>(__builtin_ctz(mask | (1u << vector_bytes)));
-#else
-    std::uint64_t low, high;
-    std::memcpy(&low, &flags, 8);
-    std::memcpy(&high, reinterpret_cast<const char *>(&flags) + 8, 8);
-    if (low)
-        return static_cast<std::size_t>(__builtin_ctzll(low)) / 8;
-    if (high)
-        return 8 + static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
-    return vector_bytes;
-#endif
-}
-
 // The lanes of flags as the low sixteen bits of a word, the first lane lowest.
 inline unsigned lane_bits(signed_vector flags)
 {
@@ -54,6 +35,24 @@ inline unsigned lane_bits(signed_vector flags)
     for (std::size_t i = 0; i < vector_bytes; ++i)
         bits |= static_cast<unsigned>(flags[i] & 1) << i;
     return bits;
+#endif
+}
+
+// Index of the first lane of flags that is set (all ones), or vector_bytes.
+inline std::size_t first_set_lane(signed_vector flags)
+{
+#if defined(__SSE2__)
+    // A bit past the last lane stands for none.
+    return static_cast<std::size_t>(__builtin_ctz(lane_bits(flags) | (1u << vector_bytes)));
+#else
+    std::uint64_t low, high;
+    std::memcpy(&low, &flags, 8);
+    std::memcpy(&high, reinterpret_cast<const char *>(&flags) + 8, 8);
+    if (low)
+        return static_cast<std::size_t>(__builtin_ctzll(low)) / 8;
+    if (high)
+        return 8 + static_cast<std::size_t>(__builtin_ctzll(high)) / 8;
+    return vector_bytes;
 #endif
 }
 
@@ -80,7 +79,7 @@ inline std::size_t count_of(const unsigned char *text, std::size_t size, unsigne
 inline bool any_lane_set(signed_vector flags)
 {
 #if defined(__SSE2__)
-    return _mm_movemask_epi8(reinterpret_cast<__m128i>(flags)) != 0;
+    return lane_bits(flags) != 0;
 #else
     std::uint64_t low, high;
     std::memcpy(&low, &flags, 8);

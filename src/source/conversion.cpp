@@ -188,7 +188,7 @@ std::string sjis_to_euc(std::string_view text)
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return std::string(text);
     std::string in(text);  // followed by its zero byte
-    std::string out(2 * in.size(), '\0');                // no byte takes more than two
+    std::string out(2 * in.size(), '\0');  // no byte takes more than two
     out.resize(sjis_to_euc_step(in.c_str(), in.size(), &out[0], out.size(), false).written);
     return out;
 }

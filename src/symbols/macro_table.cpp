@@ -190,6 +190,8 @@ void macro_table::remove_record(index_slot &slot)
 
 const macro_def *macro_table::find_in_index(std::string_view name, std::uint32_t hash) const
 {
+    // find_slot's probe without its bookkeeping of a free slot, which a
+    // lookup has no use for (the 10,000-name case is 5% slower through it).
     std::size_t mask = index.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const index_slot &slot = index[i];
@@ -293,7 +295,7 @@ bool is_valid_macro_name(std::string_view text)
     const unsigned char *s = reinterpret_cast<const unsigned char *>(text.data());
     std::size_t i = 1;
     for (; text.size() - i >= vector_bytes; i += vector_bytes) {
-        if (first_set_lane(~ascii_name_part_lanes(load_vector(s + i))) < vector_bytes)
+        if (any_lane_set(~ascii_name_part_lanes(load_vector(s + i))))
             return false;
     }
     for (; i < text.size(); ++i)
