@@ -439,13 +439,16 @@ void direct_scanner::take_ordinary_text()
         emit_text(std::string_view(reinterpret_cast<const char *>(unemitted), static_cast<std::size_t>(to - unemitted)));
         unemitted = to;
     };
-    // An identifier of k bytes at p, looked up and replaced when defined;
-    // false when it is left to the general way: undecided here, too long to
-    // decide, or __FILE__ or __LINE__.
     const std::size_t identifier_limit = scanner_buffer_limit;
     // Whether an identifier that ends inside a block can be too long: only
     // under the lowered limits of tests.
     const bool block_limited = identifier_limit <= text_block::size;
+    // The copy rule's byte at p, and the run of plain bytes after it.
+    auto pass_plain_run = [&]() {
+        ++p;
+        while (p != end && byte_class::has(*p, byte_class::plain_in_text))
+            ++p;
+    };
     // __FILE__ and __LINE__, which the general way takes.
     auto file_or_line = [&p](std::size_t k) { return k == 8 && p[0] == '_' && p[1] == '_' && p[7] == '_'; };
     // The identifier of k bytes at p, replaced when defined, and passed.
@@ -559,10 +562,7 @@ void direct_scanner::take_ordinary_text()
                         break;
                 }
                 if (kind == plain) {
-                    // The copy rule's byte, and its run.
-                    ++p;
-                    while (p != end && byte_class::has(*p, byte_class::plain_in_text))
-                        ++p;
+                    pass_plain_run();
                 } else if (kind == ident_start) {
                     if (!take_identifier(in_place{p, static_cast<std::size_t>(end - p)}.ident_end(1))) {
                         leave = true;
@@ -583,10 +583,7 @@ void direct_scanner::take_ordinary_text()
                     p += 2;
                     break;
                 } else if (kind == slash) {
-                    // A '/' that opens no comment is the copy rule's byte, with its run.
-                    ++p;
-                    while (p != end && byte_class::has(*p, byte_class::plain_in_text))
-                        ++p;
+                    pass_plain_run();  // a '/' that opens no comment is the copy rule's byte
                 } else if (kind == double_quote && p[1] != '"') {
                     ++p;
                     sc = STRING_LITERAL;
