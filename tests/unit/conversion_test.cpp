@@ -723,6 +723,62 @@ std::string placed(const std::string &filler, std::size_t place, const std::stri
     return text;
 }
 
+// A text of block_bytes + n % 300 bytes or a little more, built a piece at
+// a time: add_piece appends the piece for a pick below feed_in * 100, where
+// the picks below 100 are to give about one line feed in feed_in pieces.
+template <class AddPiece>
+std::string text_of_pieces(std::mt19937 &random, int n, AddPiece add_piece)
+{
+    std::size_t length = block_bytes + static_cast<std::size_t>(n % 300);
+    unsigned feed_in = 1 + static_cast<unsigned>(n % 40);
+    std::string text;
+    while (text.size() < length)
+        add_piece(text, static_cast<unsigned>(random() % (feed_in * 100)));
+    return text;
+}
+
+// Room for the rest of a text, from a random draw: too small for it now and
+// then (for the rounds n of half the cases), large enough at other times.
+std::size_t varied_room(unsigned draw, int n, std::size_t rest)
+{
+    return block_room + draw % (n % 4 < 2 ? rest / 2 + 1 : 2 * rest + 1);
+}
+
+// Converts text in blocks from every place the blocks stop at, with room
+// from varied_room and draw(), each time checked against the steps; past
+// where they stop, the character there by itself (a stop byte among them)
+// or, past the end of a text, as if another began there.
+template <class Draw>
+void converts_as_the_steps(const block_implementation &blocks, const std::string &text, bool text_mode,
+                           stop_bytes stops, int n, Draw draw)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t taken, room = varied_room(draw(), n, text.size() - at);
+        ASSERT_TRUE(convert_agrees(blocks, text, at, room, text_mode, stops, taken))
+            << shown(text) << " from " << at << (text_mode ? " in text mode" : "");
+        at += taken;
+        if (at == text.size())
+            break;
+        char form[max_internal_char];
+        at += sjis_text_ended(text.c_str() + at, text_mode) ? 1
+                                                             : sjis_to_euc_char(text.c_str() + at, form, text_mode).taken;
+    }
+}
+
+// Decodes text in blocks from every place the blocks stop at (and a byte
+// further where they take none), checked against the steps.
+template <class Draw>
+void decodes_as_the_steps(const block_implementation &blocks, const std::string &text, bool line_ends, int n,
+                          Draw draw)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t taken, room = varied_room(draw(), n, text.size() - at);
+        ASSERT_TRUE(decode_agrees(blocks, text, at, room, line_ends, taken))
+            << shown(text) << " from " << at << (line_ends ? " with CR LF" : "");
+        at += std::max<std::size_t>(taken, 1);
+    }
+}
+
 // Every two-byte input, at every place of a block, after ASCII and after
 // two-byte characters, in and out of text mode, with each set of stop bytes.
 TEST_P(ConversionBlocks, EveryPairAtEveryPlaceConvertsAsTheSteps)
@@ -769,21 +825,8 @@ TEST_P(ConversionBlocks, MixedTextConvertsAsTheSteps)
         std::string text = mixed_sjis(random, block_bytes + static_cast<std::size_t>(n % 400));
         bool text_mode = n % 2;
         stop_bytes stops = sets[n % 3];
-        for (std::size_t at = 0; at < text.size();) {
-            // Rooms too small for the rest now and then, large enough at other times.
-            std::size_t rest = text.size() - at, taken;
-            std::size_t room = block_room + random.next() % (n % 4 < 2 ? rest / 2 + 1 : 2 * rest + 1);
-            ASSERT_TRUE(convert_agrees(GetParam(), text, at, room, text_mode, stops, taken))
-                << shown(text) << " from " << at << (text_mode ? " in text mode" : "");
-            at += taken;
-            if (at == text.size())
-                break;
-            // The character the blocks stopped before, a stop byte among
-            // them; past the end of the text, as if another began there.
-            char form[max_internal_char];
-            at += sjis_text_ended(text.c_str() + at, text_mode) ? 1
-                                                                 : sjis_to_euc_char(text.c_str() + at, form, text_mode).taken;
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            converts_as_the_steps(GetParam(), text, text_mode, stops, n, [&] { return random.next(); }));
     }
 }
 
@@ -798,9 +841,7 @@ TEST_P(ConversionBlocks, MixedTextDecodesAsTheSteps)
                                         : mixed_sjis(random, length);
         bool line_ends = n % 2;
         for (std::size_t at = 0; at < text.size();) {
-            // Rooms too small for the rest now and then, large enough at other times.
-            std::size_t rest = text.size() - at, taken;
-            std::size_t room = block_room + random.next() % (n % 4 < 2 ? rest / 2 + 1 : 2 * rest + 1);
+            std::size_t taken, room = varied_room(random.next(), n, text.size() - at);
             ASSERT_TRUE(decode_agrees(GetParam(), text, at, room, line_ends, taken))
                 << shown(text) << " from " << at << (line_ends ? " with CR LF" : "");
             at += taken;
@@ -821,22 +862,13 @@ TEST_P(ConversionBlocks, AsciiWithLineFeedsDecodesAsTheSteps)
 {
     std::mt19937 random(96);
     for (int n = 0; n < 4000; ++n) {
-        std::size_t length = block_bytes + static_cast<std::size_t>(n % 300);
-        unsigned feed_in = 1 + static_cast<unsigned>(n % 40);  // about one line feed in feed_in bytes
-        std::string text;
-        while (text.size() < length) {
-            unsigned pick = static_cast<unsigned>(random() % (feed_in * 100));
-            text += pick < 100 ? '\n' : pick == 100 && n % 4 == 0 ? '\xB0' : pick == 101 && n % 8 == 0 ? '\0'
-                                                                          : static_cast<char>(' ' + pick % 95);
-        }
+        std::string text = text_of_pieces(random, n, [n](std::string &t, unsigned pick) {
+            t += pick < 100 ? '\n' : pick == 100 && n % 4 == 0 ? '\xB0' : pick == 101 && n % 8 == 0 ? '\0'
+                                                                      : static_cast<char>(' ' + pick % 95);
+        });
         bool line_ends = n % 3 != 0;
-        for (std::size_t at = 0; at < text.size();) {
-            std::size_t rest = text.size() - at, taken;
-            std::size_t room = block_room + random() % (n % 4 < 2 ? rest / 2 + 1 : 2 * rest + 1);
-            ASSERT_TRUE(decode_agrees(GetParam(), text, at, room, line_ends, taken))
-                << shown(text) << " from " << at << (line_ends ? " with CR LF" : "");
-            at += std::max<std::size_t>(taken, 1);
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            decodes_as_the_steps(GetParam(), text, line_ends, n, [&] { return unsigned(random()); }));
     }
 }
 
@@ -850,37 +882,23 @@ TEST_P(ConversionBlocks, RunsOfPairsWithLineFeedsConvertAsTheSteps)
                                         "\x9F\xFC", "\xE0\x40", "\xEF\x9F"};
     std::mt19937 random(95);
     for (int n = 0; n < 4000; ++n) {
-        std::size_t length = block_bytes + static_cast<std::size_t>(n % 300);
-        unsigned feed_in = 1 + static_cast<unsigned>(n % 40);  // about one line feed in feed_in characters
-        std::string text;
-        while (text.size() < length) {
-            unsigned pick = static_cast<unsigned>(random() % (feed_in * 100));
+        std::string text = text_of_pieces(random, n, [n](std::string &t, unsigned pick) {
             if (pick < 100)
-                text += n % 2 ? "\r\n" : "\n";
+                t += n % 2 ? "\r\n" : "\n";
             else if (pick == 100 && n % 4 == 0)
-                text += '\xB1';
+                t += '\xB1';
             else if (pick == 101 && n % 8 == 0)
-                text += "\xF0\x40";
+                t += "\xF0\x40";
             else if (pick == 102 && n % 8 == 4)
-                text += '\0';
+                t += '\0';
             else if (pick % 8 == 0)
-                text += ' ';
+                t += ' ';
             else
-                text += pairs[pick % (sizeof pairs / sizeof pairs[0])];
-        }
+                t += pairs[pick % (sizeof pairs / sizeof pairs[0])];
+        });
         bool text_mode = n % 2;
-        for (std::size_t at = 0; at < text.size();) {
-            std::size_t rest = text.size() - at, taken;
-            std::size_t room = block_room + random() % (n % 4 < 2 ? rest / 2 + 1 : 2 * rest + 1);
-            ASSERT_TRUE(convert_agrees(GetParam(), text, at, room, text_mode, stop_bytes(), taken))
-                << shown(text) << " from " << at << (text_mode ? " in text mode" : "");
-            at += taken;
-            if (at == text.size())
-                break;
-            char form[max_internal_char];
-            at += sjis_text_ended(text.c_str() + at, text_mode) ? 1
-                                                                 : sjis_to_euc_char(text.c_str() + at, form, text_mode).taken;
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            converts_as_the_steps(GetParam(), text, text_mode, stop_bytes(), n, [&] { return unsigned(random()); }));
         // The same text in the internal form, its zero bytes kept.
         std::string internal;
         for (std::size_t from = 0; from <= text.size();) {
@@ -891,13 +909,8 @@ TEST_P(ConversionBlocks, RunsOfPairsWithLineFeedsConvertAsTheSteps)
             from = zero + 1;
         }
         bool line_ends = n % 3 != 0;
-        for (std::size_t at = 0; at < internal.size();) {
-            std::size_t rest = internal.size() - at, taken;
-            std::size_t room = block_room + random() % (n % 4 < 2 ? rest / 2 + 1 : 2 * rest + 1);
-            ASSERT_TRUE(decode_agrees(GetParam(), internal, at, room, line_ends, taken))
-                << shown(internal) << " from " << at << (line_ends ? " with CR LF" : "");
-            at += std::max<std::size_t>(taken, 1);
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            decodes_as_the_steps(GetParam(), internal, line_ends, n, [&] { return unsigned(random()); }));
     }
 }
 
