@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,11 @@ enum class block_code : unsigned char;
 // Which block implementation the conversions call (conversion_blocks.h); tests set each in turn.
 extern block_code chosen;
 }  // namespace conversion_blocks
+
+// Symbols (macro_table.cpp).
+
+// The definition count at which the macro table numbers its definitions again from 0; tests lower it to reach that.
+extern std::uint32_t macro_order_limit;
 
 // Platform (platform_posix_output.cpp, platform_win32.cpp).
 

@@ -1,152 +1,110 @@
 #include "symbols/macro_table.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
 
 #include "byte_class.h"
+#include "driver/test_switches.h"
 #include "source/byte_vectors.h"
 
 macro_table the_macro_table;
+std::uint32_t macro_order_limit = UINT32_MAX;
 
 namespace {
 
-// A power of two that keeps the index at most half full after growth.
-std::size_t index_capacity_for(std::size_t names)
-{
-    std::size_t capacity = 64;
-    while (capacity < names * 3)
-        capacity *= 2;
-    return capacity;
-}
+constexpr std::size_t first_capacity = 64;
+
+// The index grows before more than five eighths of its slots are taken.
+bool too_full(std::size_t live, std::size_t capacity) { return live * 8 > capacity * 5; }
 
 }  // namespace
 
-bool macro_table::record_store::shares_block(const record &r)
-{
-    return r.live() && !r.held() && r.outside_size() <= shared_text_most;
-}
+macro_table::~macro_table() { clear(); }
 
-bool macro_table::record_store::owns_block(const record &r)
+char *macro_table::text_store::room_for(std::size_t size)
 {
-    return r.live() && !r.held() && r.outside_size() > shared_text_most;
-}
-
-char *macro_table::record_store::room_for_text(std::size_t size)
-{
-    if (size > shared_text_most)
-        return new char[size];
-    if (text_blocks.empty() || text_blocks.back().size - text_blocks.back().used < size) {
-        std::size_t block_size = text_blocks.empty() ? shared_text_most
-                                                     : std::min(2 * text_blocks.back().size, most_text_block);
-        text_blocks.reserve(text_blocks.size() + 1);
+    if (size > shared_text_most) {
+        char *own = new char[size];
+        ++owned;
+        return own;
+    }
+    if (blocks.empty() || blocks.back().size - blocks.back().used < size) {
+        std::size_t block_size = blocks.empty() ? shared_text_most : std::min(2 * blocks.back().size, most_text_block);
+        blocks.reserve(blocks.size() + 1);
         // Left uncleared: only what is written is read, and a run that
         // stores little touches few of its pages.
-        text_blocks.push_back(text_block{std::unique_ptr<char[]>(new char[block_size]), block_size, 0});
+        blocks.push_back(text_block{std::unique_ptr<char[]>(new char[block_size]), block_size, 0});
     }
-    text_block &last = text_blocks.back();
+    text_block &last = blocks.back();
     char *room = last.bytes.get() + last.used;
     last.used += size;
+    used += size;
     return room;
 }
 
-void macro_table::record_store::emplace_back(std::string_view name, std::string_view replacement)
+void macro_table::text_store::release(const macro_def &def)
 {
-    if (name.size() > UINT32_MAX || replacement.size() > UINT32_MAX)
-        throw std::bad_alloc();
-    bool held = record::fits(name.size(), replacement.size());
-    if (block_of(count) == blocks.size()) {
-        // The blocks so far are full: the next one is as large as all of them.
-        blocks.reserve(blocks.size() + 1);
-        std::size_t bytes = (std::size_t{1} << (first_block_bits + blocks.size())) * sizeof(record);
-        blocks.push_back(static_cast<record *>(::operator new(bytes, std::align_val_t{alignof(record)})));
-    }
-    // The last step that can fail: nothing has changed if there is no memory.
-    char *block = held ? nullptr : room_for_text(record::outside_header + name.size() + replacement.size());
-    record &r = *place(count);
-    char *text = r.held_text;
-    if (held) {
-        r.held_name = static_cast<std::uint8_t>(name.size());
-        r.held_replacement = static_cast<std::uint8_t>(replacement.size());
+    if (def.held())
+        return;
+    if (shared(def)) {
+        dead += def.outside_size();
     } else {
-        std::uint32_t sizes[2] = {static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(replacement.size())};
-        std::memcpy(block, sizes, sizeof sizes);
-        r.held_name = record::outside_mark;
-        r.held_replacement = 0;
-        r.set_outside(block);
-        text = block + record::outside_header;
+        delete[] def.outside();
+        --owned;
     }
-    std::memcpy(text, name.data(), name.size());
-    if (!replacement.empty())
-        std::memcpy(text + name.size(), replacement.data(), replacement.size());
-    ++count;
 }
 
-void macro_table::record_store::remove(std::size_t i)
-{
-    record &r = *place(i);
-    if (owns_block(r))
-        delete[] r.outside();
-    r.held_name = r.held_replacement = 0;
-}
-
-void macro_table::record_store::move(std::size_t from, std::size_t to)
-{
-    *place(to) = *place(from);
-    place(from)->held_name = place(from)->held_replacement = 0;
-}
-
-void macro_table::record_store::truncate(std::size_t n)
-{
-    for (; count > n; --count)
-        remove(count - 1);
-    std::size_t kept = count == 0 ? 0 : block_of(count - 1) + 1;
-    for (; blocks.size() > kept; blocks.pop_back())
-        ::operator delete(blocks.back(), std::align_val_t{alignof(record)});
-    if (count == 0)
-        text_blocks.clear();
-}
-
-void macro_table::record_store::compact_texts()
+void macro_table::text_store::compact(macro_def *slots, std::size_t count)
 {
     std::vector<text_block> old;
-    old.swap(text_blocks);
+    old.swap(blocks);
+    std::size_t old_used = used, old_dead = dead;
+    used = dead = 0;
     try {
         for (std::size_t i = 0; i < count; ++i) {
-            record &r = *place(i);
-            if (!shares_block(r))
+            macro_def &def = slots[i];
+            if (!def.live() || def.held() || !shared(def))
                 continue;
-            std::size_t size = r.outside_size();
-            char *room = room_for_text(size);
-            std::memcpy(room, r.outside(), size);
-            r.set_outside(room);
+            std::size_t size = def.outside_size();
+            char *room = room_for(size);
+            std::memcpy(room, def.outside(), size);
+            def.set_outside(room);
         }
     } catch (...) {
         // Out of memory: texts already copied stay where they are now, and
         // the old blocks, which the others still use, are kept too.
-        std::move(old.begin(), old.end(), std::back_inserter(text_blocks));
+        std::move(old.begin(), old.end(), std::back_inserter(blocks));
+        used += old_used;
+        dead += old_dead;
         throw;
     }
 }
 
-// The slot that holds name, or the first free slot of its probe sequence.
+void macro_table::text_store::clear()
+{
+    blocks.clear();
+    used = dead = 0;
+}
+
 std::size_t macro_table::find_slot(std::string_view name, std::uint32_t hash) const
 {
-    std::size_t mask = index.size() - 1;
-    std::size_t free_slot = SIZE_MAX;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const index_slot &slot = index[i];
-        if (slot.record == 0)
-            return free_slot != SIZE_MAX ? free_slot : i;
-        if (slot.record == tombstone) {
-            if (free_slot == SIZE_MAX)
-                free_slot = i;
-        } else if (slot.hash == hash && records[slot.record - 1].name() == name) {
-            return i;
-        }
-    }
+    std::size_t mask = capacity - 1;
+    std::size_t i = hash & mask;
+    for (; slots[i].live(); i = (i + 1) & mask)
+        if (slots[i].hash == hash && slots[i].name() == name)
+            break;
+    return i;
+}
+
+const macro_def *macro_table::find_in_index(std::string_view name, std::uint32_t hash) const
+{
+    std::size_t i = find_slot(name, hash);
+    return slots[i].live() ? &slots[i] : nullptr;
 }
 
 void macro_table::note_in_filter(std::uint32_t hash)
@@ -155,127 +113,181 @@ void macro_table::note_in_filter(std::uint32_t hash)
     name_filter[place.word] |= place.mask;
 }
 
-void macro_table::rebuild_index(std::size_t capacity, const std::uint32_t *moved_to)
+void macro_table::resize_slots(std::size_t count)
 {
-    // The names are known to be distinct and their hashes are in the old
-    // slots, so each goes into the first free slot of its probe sequence
-    // without hashing or comparing a name.
-    std::vector<index_slot> old(capacity, index_slot{0, 0});
-    std::vector<std::uint64_t> filter(capacity * 4 / 64, 0);
-    // Nothing can fail from here on.
-    old.swap(index);
-    name_filter.swap(filter);
-    index_used = 0;
+    constexpr std::size_t line = 64;
+    std::size_t old_offset = slot_allocation ? reinterpret_cast<char *>(slots) - slot_allocation : 0;
+    char *grown = static_cast<char *>(std::realloc(slot_allocation, count * sizeof(macro_def) + line));
+    if (!grown)
+        throw std::bad_alloc();
+    auto at = reinterpret_cast<std::uintptr_t>(grown);
+    std::size_t offset = ((at + line - 1) & ~std::uintptr_t{line - 1}) - at;
+    // The allocation may have moved to an address of another alignment.
+    if (offset != old_offset && capacity)
+        std::memmove(grown + offset, grown + old_offset, capacity * sizeof(macro_def));
+    slot_allocation = grown;
+    slots = reinterpret_cast<macro_def *>(grown + offset);
+    std::memset(static_cast<void *>(slots + capacity), 0, (count - capacity) * sizeof(macro_def));
+}
+
+void macro_table::place(const macro_def &def)
+{
     std::size_t mask = capacity - 1;
-    for (const index_slot &slot : old)
-        if (holds_record(slot)) {
-            std::uint32_t record = moved_to ? moved_to[slot.record - 1] : slot.record;
-            std::size_t i = slot.hash & mask;
-            while (index[i].record != 0)
-                i = (i + 1) & mask;
-            index[i] = index_slot{slot.hash, record};
-            note_in_filter(slot.hash);
-            ++index_used;
-        }
+    std::size_t i = def.hash & mask;
+    while (slots[i].live())
+        i = (i + 1) & mask;
+    slots[i] = def;
+    note_in_filter(def.hash);
 }
 
-bool macro_table::holds_record(const index_slot &slot) { return slot.record != 0 && slot.record != tombstone; }
-
-void macro_table::remove_record(index_slot &slot)
+void macro_table::grow()
 {
-    records.remove(slot.record - 1);
-    slot.record = tombstone;
-    ++removed;
+    std::size_t old_capacity = capacity;
+    std::size_t new_capacity = capacity ? 2 * capacity : first_capacity;
+    std::vector<std::uint64_t> filter(new_capacity * 8 / 64, 0);
+    // The run of taken slots at the start may hold names whose probes
+    // wrapped around the end: they are set aside and placed last.
+    std::size_t wrap = 0;
+    while (wrap < old_capacity && slots[wrap].live())
+        ++wrap;
+    std::vector<macro_def> set_aside;
+    set_aside.reserve(wrap);
+    resize_slots(new_capacity);
+    // Nothing can fail from here on.
+    set_aside.assign(slots, slots + wrap);
+    std::memset(static_cast<void *>(slots), 0, wrap * sizeof(macro_def));
+    capacity = new_capacity;
+    name_filter.swap(filter);
+    // In order from the first empty slot: each name's old probe ran over
+    // slots already taken out, so it comes to rest at its old slot or
+    // before it, or in the new half, never beyond a slot still to be taken
+    // out (which would leave a gap in its probe when that one moves).
+    for (std::size_t p = wrap; p < old_capacity; ++p) {
+        if (!slots[p].live())
+            continue;
+        macro_def def = slots[p];
+        slots[p].held_name = 0;
+        place(def);
+    }
+    for (const macro_def &def : set_aside)
+        place(def);
 }
 
-const macro_def *macro_table::find_in_index(std::string_view name, std::uint32_t hash) const
+void macro_table::remove_at(std::size_t i)
 {
-    // find_slot's probe without its bookkeeping of a free slot, which a
-    // lookup has no use for (the 10,000-name case is 5% slower through it).
-    std::size_t mask = index.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const index_slot &slot = index[i];
-        if (slot.record == 0)
-            return nullptr;
-        if (slot.record != tombstone && slot.hash == hash) {
-            const macro_def &def = records[slot.record - 1];
-            if (def.name() == name)
-                return &def;
+    // A slot after the gap may move into it when the gap lies between the
+    // slot's home and the slot itself, so that its probe still passes only
+    // taken slots on the way to it.
+    std::size_t mask = capacity - 1;
+    for (std::size_t j = (i + 1) & mask; slots[j].live(); j = (j + 1) & mask) {
+        std::size_t home = slots[j].hash & mask;
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            slots[i] = slots[j];
+            i = j;
         }
     }
+    slots[i].held_name = slots[i].held_replacement = 0;
+    --live;
+}
+
+void macro_table::renumber()
+{
+    std::vector<macro_def *> in_order;
+    in_order.reserve(live);
+    for (std::size_t i = 0; i < capacity; ++i)
+        if (slots[i].live())
+            in_order.push_back(&slots[i]);
+    std::sort(in_order.begin(), in_order.end(), [](const macro_def *a, const macro_def *b) { return a->order < b->order; });
+    next_order = 0;
+    for (macro_def *def : in_order)
+        def->order = next_order++;
 }
 
 void macro_table::define(std::string_view name, std::string_view replacement)
 {
-    // One probe finds the old record and the slot for the new one, unless
-    // the index is rebuilt in between.
+    if (name.size() > UINT32_MAX || replacement.size() > UINT32_MAX)
+        throw std::bad_alloc();
+    // Everything that can fail comes first: should there be no memory, the
+    // table is as it was.
+    if (next_order >= macro_order_limit)
+        renumber();
+    if (texts.worth_compacting())
+        texts.compact(slots, capacity);
     std::uint32_t hash = macro_name_hash(name);
-    std::size_t at = index.empty() ? SIZE_MAX : find_slot(name, hash);
-    if (at != SIZE_MAX && holds_record(index[at]))
-        remove_record(index[at]);
-    if (removed > 32 && removed > records.size() / 2) {
-        compact();
-        at = SIZE_MAX;
-    }
-    if ((index_used + 1) * 2 > index.size()) {
-        rebuild_index(index_capacity_for(records.size() - removed + 1));
-        at = SIZE_MAX;
-    }
-    records.emplace_back(name, replacement);
-    if (at == SIZE_MAX)
+    std::size_t at = capacity ? find_slot(name, hash) : 0;
+    if (capacity == 0 || (!slots[at].live() && too_full(live + 1, capacity))) {
+        grow();
         at = find_slot(name, hash);
-    index_slot &slot = index[at];
-    if (slot.record == 0)
-        ++index_used;
-    slot = index_slot{hash, static_cast<std::uint32_t>(records.size())};
+    }
+    bool held = macro_def::fits(name.size(), replacement.size());
+    char *block = held ? nullptr : texts.room_for(macro_def::outside_header + name.size() + replacement.size());
+
+    // Made beside its slot and put in whole.
+    macro_def def{};
+    def.order = next_order;
+    def.hash = hash;
+    char *text = def.held_text;
+    if (held) {
+        def.held_name = static_cast<std::uint8_t>(name.size());
+        def.held_replacement = static_cast<std::uint8_t>(replacement.size());
+    } else {
+        std::uint32_t sizes[2] = {static_cast<std::uint32_t>(name.size()), static_cast<std::uint32_t>(replacement.size())};
+        std::memcpy(block, sizes, sizeof sizes);
+        def.held_name = macro_def::outside_mark;
+        def.set_outside(block);
+        text = block + macro_def::outside_header;
+    }
+    std::memcpy(text, name.data(), name.size());
+    if (!replacement.empty())
+        std::memcpy(text + name.size(), replacement.data(), replacement.size());
+    macro_def old = slots[at];
+    slots[at] = def;
+    ++next_order;
+    if (old.live())
+        texts.release(old);
+    else
+        ++live;
     note_in_filter(hash);
-    if (!name.empty())
-        starts_and_sizes[static_cast<unsigned char>(name[0])] |= size_bit(name.size());
+    starts_and_sizes[static_cast<unsigned char>(name[0])] |= size_bit(name.size());
 }
 
 void macro_table::undefine(std::string_view name)
 {
-    if (index.empty())
+    if (capacity == 0)
         return;
-    index_slot &slot = index[find_slot(name, macro_name_hash(name))];
-    if (holds_record(slot))
-        remove_record(slot);
-}
-
-void macro_table::compact()
-{
-    // moved_to[r]: the new position + 1 of the record at r.
-    std::vector<std::uint32_t> moved_to(records.size(), 0);
-    std::size_t kept = 0;
-    for (std::size_t r = 0; r < records.size(); ++r)
-        if (records[r].live()) {
-            if (r != kept)
-                records.move(r, kept);
-            moved_to[r] = static_cast<std::uint32_t>(++kept);
-        }
-    records.truncate(kept);
-    removed = 0;
-    rebuild_index(index.size(), moved_to.data());
-    // Last: the table is whole again should there be no memory for it.
-    records.compact_texts();
+    std::size_t at = find_slot(name, macro_name_hash(name));
+    if (slots[at].live()) {
+        texts.release(slots[at]);
+        remove_at(at);
+    }
 }
 
 void macro_table::clear()
 {
-    records.truncate(0);
-    index.clear();
+    // Only texts of their own need a walk over the slots to be freed.
+    for (std::size_t i = 0; i < capacity && texts.owns_any(); ++i)
+        if (slots[i].live())
+            texts.release(slots[i]);
+    std::free(slot_allocation);
+    slot_allocation = nullptr;
+    slots = nullptr;
+    capacity = live = 0;
     name_filter.clear();
     std::fill(std::begin(starts_and_sizes), std::end(starts_and_sizes), 0);
-    index_used = 0;
-    removed = 0;
+    next_order = 0;
+    texts.clear();
 }
 
 std::vector<std::string> macro_table::names() const
 {
+    std::vector<const macro_def *> in_order;
+    for (std::size_t i = 0; i < capacity; ++i)
+        if (slots[i].live())
+            in_order.push_back(&slots[i]);
+    std::sort(in_order.begin(), in_order.end(), [](const macro_def *a, const macro_def *b) { return a->order < b->order; });
     std::vector<std::string> out;
-    for (std::size_t r = 0; r < records.size(); ++r)
-        if (records[r].live())
-            out.emplace_back(records[r].name());
+    for (const macro_def *def : in_order)
+        out.emplace_back(def->name());
     return out;
 }
 

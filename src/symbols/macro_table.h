@@ -72,12 +72,12 @@ inline std::uint32_t macro_name_hash(std::string_view name)
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-// A definition: its name and its replacement. Both are held in the record
-// itself when together they fit (most definitions), so that a record is a
-// quarter of a cache line, finding one touches one line, and defining one
-// allocates nothing. Longer texts lie in a block of their own, after their
-// two sizes.
-class alignas(16) macro_def {
+// A definition: its name and its replacement, in its own slot of the
+// table's index. Both texts are held in the slot itself when together they
+// fit (most definitions), so that finding a name touches one half of one
+// cache line and defining one allocates nothing. Longer texts lie in a
+// block of their own, after their two sizes.
+class alignas(32) macro_def {
 public:
     std::string_view name() const
     {
@@ -96,7 +96,7 @@ public:
 
 private:
     friend class macro_table;
-    static constexpr std::size_t held_bytes = 14;
+    static constexpr std::size_t held_bytes = 22;
     static constexpr std::uint8_t outside_mark = 0xFF;
     static constexpr std::size_t outside_header = 2 * sizeof(std::uint32_t);
 
@@ -106,14 +106,14 @@ private:
     {
         return name_size + replacement_size <= held_bytes;
     }
-    // The block of texts not held, whose address the last bytes of held_text keep.
+    // The block of texts not held, whose address the first bytes of held_text keep.
     const char *outside() const
     {
         const char *block;
-        std::memcpy(&block, held_text + held_bytes - sizeof block, sizeof block);
+        std::memcpy(&block, held_text, sizeof block);
         return block;
     }
-    void set_outside(char *block) { std::memcpy(held_text + held_bytes - sizeof block, &block, sizeof block); }
+    void set_outside(char *block) { std::memcpy(held_text, &block, sizeof block); }
     static std::uint32_t size_at(const char *block, int which)
     {
         std::uint32_t size;
@@ -122,16 +122,20 @@ private:
     }
     std::size_t outside_size() const { return outside_header + std::size_t{size_at(outside(), 0)} + size_at(outside(), 1); }
 
-    std::uint8_t held_name;         // the name's size when held; 0: no definition; outside_mark: not held
+    std::uint32_t order;            // when the name was last defined: larger is later
+    std::uint32_t hash;             // macro_name_hash of the name
+    std::uint8_t held_name;         // the name's size when held; 0: an empty slot; outside_mark: not held
     std::uint8_t held_replacement;  // the replacement's size when held
     char held_text[held_bytes];     // name then replacement, when held
 };
-static_assert(sizeof(macro_def) == 16, "a record is a quarter of a cache line");
+static_assert(sizeof(macro_def) == 32, "a slot is half a cache line");
 
 class macro_table {
 public:
     macro_table() = default;
-    virtual ~macro_table() = default;
+    virtual ~macro_table();
+    macro_table(const macro_table &) = delete;
+    macro_table &operator=(const macro_table &) = delete;
 
     // Most identifiers are no defined name, and most of those the filter
     // turns away: that much is inline.
@@ -143,9 +147,11 @@ public:
         // A name let through so far is mostly a defined one: its slot is
         // asked for while the filter is read. (A size bit set means a name
         // was defined, so the index is there.)
-        __builtin_prefetch(&index[hash & (index.size() - 1)]);
+        __builtin_prefetch(&slots[hash & (capacity - 1)]);
         return may_hold(hash) ? find_in_index(name, hash) : nullptr;
     }
+    // Copies name and replacement, which must not be views of the table's
+    // own texts: a definition may move or free them.
     void define(std::string_view name, std::string_view replacement);
     void undefine(std::string_view name);
     void clear();
@@ -153,37 +159,38 @@ public:
     std::vector<std::string> names() const;
 
 private:
-    // One slot of the open-addressing index from names to records. The
-    // index is made here rather than taken from std::unordered_map because a
-    // slot is two words in one flat array: no allocation per name, a lookup
-    // of an undefined name (most identifiers in a text) usually ends at an
-    // empty slot or a hash mismatch without touching a string, and a
-    // removed name leaves a tombstone instead of shifting the records.
-    struct index_slot {
-        std::uint32_t hash;    // low bits of the name's hash
-        std::uint32_t record;  // position in records + 1; 0 empty; tombstone below
-    };
-    static constexpr std::uint32_t tombstone = UINT32_MAX;
-
-    static bool holds_record(const index_slot &slot);
-    // Empties the slot's record and leaves a tombstone in the slot.
-    void remove_record(index_slot &slot);
+    // The index is open addressing over the definitions themselves, made
+    // here rather than taken from std::unordered_map because it is one flat
+    // array: no allocation per name, a hit reads one slot, and a lookup of
+    // an undefined name (most identifiers in a text) usually ends at an
+    // empty slot or a hash mismatch without touching a string. A removed
+    // name's followers move back into its place, so no slot is left dead.
+    // The slot that holds name, or the empty slot that ends its probe.
     std::size_t find_slot(std::string_view name, std::uint32_t hash) const;
-    // Moves the names into an index of capacity slots; moved_to, when given,
-    // maps each old record position to its new one (+ 1) after a compaction.
-    void rebuild_index(std::size_t capacity, const std::uint32_t *moved_to = nullptr);
-    void compact();
+    const macro_def *find_in_index(std::string_view name, std::uint32_t hash) const;
+    // Doubles the index where it lies and moves each definition to its
+    // place in the larger one.
+    void grow();
+    // Puts def into the first empty slot of its probe sequence.
+    void place(const macro_def &def);
+    // Makes the slots count long, keeping the first capacity and zeroing the rest.
+    void resize_slots(std::size_t count);
+    // Empties slot i, moving back the slots after it that may take its place.
+    void remove_at(std::size_t i);
+    // Numbers the definitions 0, 1, ... in their order, before the count wraps.
+    void renumber();
 
     // Where a hash's bit lies in name_filter.
     struct filter_bit {
         std::size_t word;
         std::uint64_t mask;
     };
-    filter_bit filter_bit_of(std::uint32_t hash) const
+    static filter_bit filter_bit_in(std::uint32_t hash, std::size_t words)
     {
-        std::size_t bit = hash & (64 * name_filter.size() - 1);
+        std::size_t bit = hash & (64 * words - 1);
         return {bit / 64, std::uint64_t{1} << (bit % 64)};
     }
+    filter_bit filter_bit_of(std::uint32_t hash) const { return filter_bit_in(hash, name_filter.size()); }
     // Whether a name of this hash may be defined: false means it is not,
     // found without touching the index.
     bool may_hold(std::uint32_t hash) const
@@ -191,91 +198,62 @@ private:
         filter_bit place = filter_bit_of(hash);
         return name_filter[place.word] & place.mask;
     }
-    const macro_def *find_in_index(std::string_view name, std::uint32_t hash) const;
     void note_in_filter(std::uint32_t hash);
 
-    // The records, oldest definition first (a removed one stays as an empty
-    // place until the next compaction), in blocks that double in size:
-    // growing adds a block instead of moving every record into a larger
-    // array, and a position finds its block from its highest bit.
-    class record_store {
+    // Texts longer than a slot holds, up to shared_text_most bytes, lie one
+    // after another in text blocks, so that defining one seldom allocates
+    // and clearing the table frees a block, not a text. A removed one stays
+    // until compact; compact runs once they are as many bytes as those in
+    // use. Longer texts have an allocation each, freed with their
+    // definition. The first block is as small as a shared text may be long,
+    // the next ones twice the last, up to most_text_block: a run with few
+    // such texts takes no fresh pages for them.
+    class text_store {
     public:
-        using record = macro_def;
-
-        record_store() = default;
-        ~record_store() { truncate(0); }
-        record_store(const record_store &) = delete;
-        record_store &operator=(const record_store &) = delete;
-
-        std::size_t size() const { return count; }
-        record &operator[](std::size_t i) { return *place(i); }
-        const record &operator[](std::size_t i) const { return *place(i); }
-        // Adds a record at the end; std::bad_alloc leaves the store as it was.
-        void emplace_back(std::string_view name, std::string_view replacement);
-        // Empties the record at i.
-        void remove(std::size_t i);
-        // Moves the record at from to the empty place to, leaving from empty.
-        void move(std::size_t from, std::size_t to);
-        // Empties the records from position n on and drops them, and the blocks left empty.
-        void truncate(std::size_t n);
-        // Copies the texts of the records left into new text blocks, dropping
-        // what removed records left there; after a compaction.
-        void compact_texts();
+        // Room for a text of size bytes; std::bad_alloc leaves the store as it was.
+        char *room_for(std::size_t size);
+        // The text of def is no longer used.
+        void release(const macro_def &def);
+        bool worth_compacting() const { return dead > shared_text_most && dead * 2 > used; }
+        // Copies the texts still used into new blocks, dropping the others.
+        void compact(macro_def *slots, std::size_t count);
+        bool owns_any() const { return owned != 0; }
+        void clear();
 
     private:
-        static constexpr unsigned first_block_bits = 6;  // block k holds 64 << k records
-
-        static unsigned block_of(std::size_t i)
-        {
-            return static_cast<unsigned>(63 - __builtin_clzll((i >> first_block_bits) + 1));
-        }
-        record *place(std::size_t i) const
-        {
-            unsigned k = block_of(i);
-            return blocks[k] + (i - ((std::size_t{1} << (first_block_bits + k)) - (std::size_t{1} << first_block_bits)));
-        }
-
-        // Texts longer than a record holds, up to shared_text_most bytes, lie
-        // one after another in text blocks, so that defining one seldom
-        // allocates and clearing the table frees a block, not a text. A
-        // removed one stays until compact_texts; its bytes are bounded by the
-        // removed records, which the table compacts when they become many.
-        // Longer texts have an allocation each, freed with their record.
-        // The first block is as small as a shared text may be long, the
-        // next ones twice the last, up to most_text_block: a run with few
-        // such texts takes no fresh pages for them.
         static constexpr std::size_t shared_text_most = 4096;
         static constexpr std::size_t most_text_block = 65536;
+        static bool shared(const macro_def &def) { return def.outside_size() <= shared_text_most; }
         struct text_block {
             std::unique_ptr<char[]> bytes;
             std::size_t size, used;
         };
-        // Where a record's texts lie when it holds none: in a text block, or
-        // in an allocation of their own (which a removal frees).
-        static bool shares_block(const record &r);
-        static bool owns_block(const record &r);
-        char *room_for_text(std::size_t size);
-
-        std::vector<record *> blocks;  // raw storage: only the places below count hold records
-        std::size_t count = 0;
-        std::vector<text_block> text_blocks;  // the last one is filled next
+        std::vector<text_block> blocks;  // the last one is filled next
+        std::size_t used = 0;            // bytes taken in blocks
+        std::size_t dead = 0;            // of those, the ones no definition uses
+        std::size_t owned = 0;           // texts in an allocation of their own
     };
 
-    record_store records;
-    std::vector<index_slot> index;                     // size is a power of two
-    // One bit for each of four times as many hashes as the index has slots,
-    // set for every name defined since the index was last built. It is a
-    // sixteenth of the index's size, so that the lookups of names that are
-    // not defined (most identifiers) stay in the nearer caches even when
-    // the index does not.
+    // The slots lie in an allocation of their own, aligned to a cache line
+    // within it, which grows where it can (a large one without copying or
+    // fresh pages for the part already there).
+    char *slot_allocation = nullptr;
+    macro_def *slots = nullptr;
+    std::size_t capacity = 0;  // slots; a power of two, or 0 before the first definition
+    std::size_t live = 0;      // slots that hold a definition
+    // One bit for each of eight times as many hashes as the index has
+    // slots, set for every name defined since the index was last made. It
+    // is a thirty-second of the index's size, so that the lookups of names
+    // that are not defined (most identifiers) stay in the nearer caches
+    // even when the index does not.
     std::vector<std::uint64_t> name_filter;
     // For each first byte, one bit for each size of the names defined since
     // the table was last cleared (sizes 64 apart share a bit): most
     // identifiers that no name could be are turned away before they are hashed.
     static std::uint64_t size_bit(std::size_t size) { return std::uint64_t{1} << (size % 64); }
     std::uint64_t starts_and_sizes[256] = {};
-    std::size_t index_used = 0;                        // live and tombstone slots
-    std::size_t removed = 0;                           // empty records
+    std::uint32_t next_order = 0;
+    text_store texts;
 };
 
 // The process-wide table of the run's definitions, reached through these.

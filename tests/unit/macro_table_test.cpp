@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
 
+#include "driver/test_switches.h"
 #include "symbols/macro_table.h"
 
 namespace {
@@ -57,26 +59,34 @@ TEST_F(MacroTable, UndefineRemovesOnlyThatName)
     EXPECT_EQ(find_macro("B"), nullptr);
 }
 
-// Many removals and redefinitions keep the order of last definition.
+// Many removals and redefinitions keep the order of last definition, also
+// when the count of definitions reaches its limit and starts again (once,
+// or at almost every definition).
 TEST_F(MacroTable, OrderSurvivesManyRemovals)
 {
-    std::vector<std::string> expected;
-    for (int i = 0; i < 1000; ++i)
-        define_macro("N" + std::to_string(i), std::to_string(i));
-    for (int i = 0; i < 1000; i += 2)
-        undefine_macro("N" + std::to_string(i));
-    for (int i = 999; i >= 0; i -= 3)
-        define_macro("N" + std::to_string(i), "again");
-    for (int i = 1; i < 1000; i += 2)
-        if (i % 3 != 0)
+    for (std::uint32_t limit : {UINT32_MAX, 1200u, 40u}) {
+        SCOPED_TRACE(limit);
+        clear_macros();
+        macro_order_limit = limit;
+        std::vector<std::string> expected;
+        for (int i = 0; i < 1000; ++i)
+            define_macro("N" + std::to_string(i), std::to_string(i));
+        for (int i = 0; i < 1000; i += 2)
+            undefine_macro("N" + std::to_string(i));
+        for (int i = 999; i >= 0; i -= 3)
+            define_macro("N" + std::to_string(i), "again");
+        for (int i = 1; i < 1000; i += 2)
+            if (i % 3 != 0)
+                expected.push_back("N" + std::to_string(i));
+        for (int i = 999; i >= 0; i -= 3)
             expected.push_back("N" + std::to_string(i));
-    for (int i = 999; i >= 0; i -= 3)
-        expected.push_back("N" + std::to_string(i));
-    EXPECT_EQ(names(), expected);
-    for (const auto &name : expected)
-        ASSERT_NE(find_macro(name), nullptr) << name;
-    EXPECT_EQ(find_macro("N3")->replacement(), "again");
-    EXPECT_EQ(find_macro("N1")->replacement(), "1");
+        EXPECT_EQ(names(), expected);
+        for (const auto &name : expected)
+            ASSERT_NE(find_macro(name), nullptr) << name;
+        EXPECT_EQ(find_macro("N3")->replacement(), "again");
+        EXPECT_EQ(find_macro("N1")->replacement(), "1");
+        macro_order_limit = UINT32_MAX;
+    }
 }
 
 // Thousands of names defined, undefined and defined again, through the
@@ -105,7 +115,7 @@ TEST_F(MacroTable, LookupsAgreeWithAMapThroughGrowthAndRemovals)
             undefine_macro(name);
             model.erase(name);
         } else {
-            // Every third text is too long to be held in its record, so
+            // Every third text is too long to be held in its slot, so
             // removals and compactions move both kinds.
             std::string text = std::to_string(step);
             if (step % 3 == 0)
@@ -117,6 +127,55 @@ TEST_F(MacroTable, LookupsAgreeWithAMapThroughGrowthAndRemovals)
             check_all(step);
     }
     check_all(30000);
+}
+
+// Names whose probes start at the last slots of the index wrap around to
+// its first ones: they are found while the index grows beneath them, and
+// after removals on either side of the wrap moved the others back.
+TEST_F(MacroTable, ProbesThatWrapAroundTheIndexEnd)
+{
+    // Names whose hash puts them at the last slot of the first index: the
+    // first ones go to its last slot or its first half again as it grows,
+    // the others to the last slot of every index up to 4,096 slots.
+    std::vector<std::string> at_end;
+    auto add_names = [&at_end](const char *prefix, std::uint32_t mask, std::size_t count) {
+        for (int i = 0; count > 0; ++i) {
+            std::string name = prefix + std::to_string(i);
+            if ((macro_name_hash(name) & mask) == mask) {
+                at_end.push_back(name);
+                --count;
+            }
+        }
+    };
+    add_names("V", 63, 8);
+    add_names("W", 4095, 6);
+    std::map<std::string, std::string> model;
+    auto check_all = [&](const char *when) {
+        for (const auto &[name, text] : model) {
+            const macro_def *found = find_macro(name);
+            ASSERT_TRUE(found && found->replacement() == text) << name << " " << when;
+        }
+    };
+    for (const std::string &name : at_end) {
+        define_macro(name, name + "!");
+        model[name] = name + "!";
+    }
+    check_all("before growth");
+    // Enough other names to grow the index from its first size several times.
+    for (int i = 0; i < 2000; ++i) {
+        std::string name = "X" + std::to_string(i);
+        define_macro(name, std::to_string(i));
+        model[name] = std::to_string(i);
+        if (i % 97 == 0)
+            check_all("while growing");
+    }
+    check_all("after growth");
+    for (std::size_t k = 0; k < at_end.size(); k += 2) {
+        undefine_macro(at_end[k]);
+        model.erase(at_end[k]);
+        EXPECT_EQ(find_macro(at_end[k]), nullptr);
+        check_all("after a removal");
+    }
 }
 
 // Names of every length up to three words, each differing from the others
@@ -144,14 +203,14 @@ TEST_F(MacroTable, NamesDifferingInOneByteAreTold)
         EXPECT_EQ(find_macro(std::string(length, 'q')), nullptr) << length;
 }
 
-// A name and replacement that together fill a record exactly, miss it by a
+// A name and replacement that together fill a slot exactly, miss it by a
 // byte, or are far too long; redefined from one kind to the other.
 TEST_F(MacroTable, TextsInAndOutsideTheRecordReadBackWhole)
 {
     struct row {
         std::size_t name_size, replacement_size;
     };
-    const row rows[] = {{1, 0}, {1, 13}, {1, 14}, {7, 7}, {7, 8}, {14, 0}, {15, 0}, {3, 200}, {300, 5}, {10, 5000}};
+    const row rows[] = {{1, 0}, {1, 21}, {1, 22}, {11, 11}, {11, 12}, {22, 0}, {23, 0}, {3, 200}, {300, 5}, {10, 5000}};
     auto text_of = [](const row &r, char fill) { return std::string(r.replacement_size, fill); };
     // One name a row: its own first letter, then its length.
     auto name_of = [&rows](const row &r) { return char('A' + (&r - rows)) + std::string(r.name_size - 1, 'x'); };
@@ -163,7 +222,7 @@ TEST_F(MacroTable, TextsInAndOutsideTheRecordReadBackWhole)
         EXPECT_EQ(find_macro(name)->replacement(), text_of(r, 'a')) << r.name_size << "+" << r.replacement_size;
         EXPECT_EQ(find_macro(name)->name(), name);
         // Short becomes long and long becomes short.
-        std::string other = r.name_size + r.replacement_size > 14 ? "s" : std::string(40, 'L');
+        std::string other = r.name_size + r.replacement_size > 22 ? "s" : std::string(40, 'L');
         define_macro(name, other);
         ASSERT_NE(find_macro(name), nullptr);
         EXPECT_EQ(find_macro(name)->replacement(), other) << r.name_size << "+" << r.replacement_size;
