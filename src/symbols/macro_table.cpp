@@ -18,13 +18,21 @@ std::uint32_t macro_order_limit = UINT32_MAX;
 namespace {
 
 constexpr std::size_t first_capacity = 64;
+// The slots' allocation is kept from run to run up to this size, so that a
+// host preprocessing file after file does not take fresh pages for its
+// index each time; a larger one, from a run of very many names, is given back.
+constexpr std::size_t kept_slot_bytes = std::size_t{4} << 20;
 
 // The index grows before more than five eighths of its slots are taken.
 bool too_full(std::size_t live, std::size_t capacity) { return live * 8 > capacity * 5; }
 
 }  // namespace
 
-macro_table::~macro_table() { clear(); }
+macro_table::~macro_table()
+{
+    clear();
+    std::free(slot_allocation);
+}
 
 char *macro_table::text_store::room_for(std::size_t size)
 {
@@ -116,10 +124,17 @@ void macro_table::note_in_filter(std::uint32_t hash)
 void macro_table::resize_slots(std::size_t count)
 {
     constexpr std::size_t line = 64;
+    std::size_t bytes = count * sizeof(macro_def) + line;
+    if (bytes <= slot_room) {
+        // Room kept from an earlier run.
+        std::memset(static_cast<void *>(slots + capacity), 0, (count - capacity) * sizeof(macro_def));
+        return;
+    }
     std::size_t old_offset = slot_allocation ? reinterpret_cast<char *>(slots) - slot_allocation : 0;
-    char *grown = static_cast<char *>(std::realloc(slot_allocation, count * sizeof(macro_def) + line));
+    char *grown = static_cast<char *>(std::realloc(slot_allocation, bytes));
     if (!grown)
         throw std::bad_alloc();
+    slot_room = bytes;
     auto at = reinterpret_cast<std::uintptr_t>(grown);
     std::size_t offset = ((at + line - 1) & ~std::uintptr_t{line - 1}) - at;
     // The allocation may have moved to an address of another alignment.
@@ -268,9 +283,12 @@ void macro_table::clear()
     for (std::size_t i = 0; i < capacity && texts.owns_any(); ++i)
         if (slots[i].live())
             texts.release(slots[i]);
-    std::free(slot_allocation);
-    slot_allocation = nullptr;
-    slots = nullptr;
+    if (slot_room > kept_slot_bytes) {
+        std::free(slot_allocation);
+        slot_allocation = nullptr;
+        slots = nullptr;
+        slot_room = 0;
+    }
     capacity = live = 0;
     name_filter.clear();
     std::fill(std::begin(starts_and_sizes), std::end(starts_and_sizes), 0);

@@ -238,6 +238,7 @@ private:
     // within it, which grows where it can (a large one without copying or
     // fresh pages for the part already there).
     char *slot_allocation = nullptr;
+    std::size_t slot_room = 0;  // bytes of slot_allocation
     macro_def *slots = nullptr;
     std::size_t capacity = 0;  // slots; a power of two, or 0 before the first definition
     std::size_t live = 0;      // slots that hold a definition

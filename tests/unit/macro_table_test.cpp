@@ -178,6 +178,28 @@ TEST_F(MacroTable, ProbesThatWrapAroundTheIndexEnd)
     }
 }
 
+// A cleared table keeps nothing of the run before, though it may keep the
+// memory of its index: no old name is found, in a table smaller or as large.
+TEST_F(MacroTable, ClearedTableKeepsNoOldName)
+{
+    for (int size : {5000, 20, 5000}) {
+        for (int i = 0; i < 5000; ++i)
+            define_macro("OLD" + std::to_string(i), "o");
+        clear_macros();
+        std::vector<std::string> fresh;
+        for (int i = 0; i < size; ++i) {
+            fresh.push_back("NEW" + std::to_string(i));
+            define_macro(fresh.back(), std::to_string(i));
+        }
+        EXPECT_EQ(names(), fresh);
+        for (int i = 0; i < 5000; ++i)
+            ASSERT_EQ(find_macro("OLD" + std::to_string(i)), nullptr) << i << " " << size;
+        ASSERT_NE(find_macro(fresh.back()), nullptr);
+        EXPECT_EQ(find_macro(fresh.back())->replacement(), std::to_string(size - 1));
+        clear_macros();
+    }
+}
+
 // Names of every length up to three words, each differing from the others
 // of its length in one byte only, wherever that byte lies: each is found
 // with its own text, and no name one byte shorter or longer is.
