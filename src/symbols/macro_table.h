@@ -1,5 +1,6 @@
-// Every name defined during one run, each with its one replacement text, in
-// the order of their last definition. An index finds a name without a walk.
+// Every name defined during one run, each with its one replacement text and
+// its place in the order of their last definition. An index finds a name
+// without a walk.
 #pragma once
 
 #include <cstddef>
@@ -165,6 +166,7 @@ private:
     // an undefined name (most identifiers in a text) usually ends at an
     // empty slot or a hash mismatch without touching a string. A removed
     // name's followers move back into its place, so no slot is left dead.
+
     // The slot that holds name, or the empty slot that ends its probe.
     std::size_t find_slot(std::string_view name, std::uint32_t hash) const;
     const macro_def *find_in_index(std::string_view name, std::uint32_t hash) const;
