@@ -125,23 +125,21 @@ void macro_table::resize_slots(std::size_t count)
 {
     constexpr std::size_t line = 64;
     std::size_t bytes = count * sizeof(macro_def) + line;
-    if (bytes <= slot_room) {
-        // Room kept from an earlier run.
-        std::memset(static_cast<void *>(slots + capacity), 0, (count - capacity) * sizeof(macro_def));
-        return;
+    // Room kept from an earlier run may be large enough already.
+    if (bytes > slot_room) {
+        std::size_t old_offset = slot_allocation ? reinterpret_cast<char *>(slots) - slot_allocation : 0;
+        char *grown = static_cast<char *>(std::realloc(slot_allocation, bytes));
+        if (!grown)
+            throw std::bad_alloc();
+        slot_room = bytes;
+        auto at = reinterpret_cast<std::uintptr_t>(grown);
+        std::size_t offset = ((at + line - 1) & ~std::uintptr_t{line - 1}) - at;
+        // The allocation may have moved to an address of another alignment.
+        if (offset != old_offset && capacity)
+            std::memmove(grown + offset, grown + old_offset, capacity * sizeof(macro_def));
+        slot_allocation = grown;
+        slots = reinterpret_cast<macro_def *>(grown + offset);
     }
-    std::size_t old_offset = slot_allocation ? reinterpret_cast<char *>(slots) - slot_allocation : 0;
-    char *grown = static_cast<char *>(std::realloc(slot_allocation, bytes));
-    if (!grown)
-        throw std::bad_alloc();
-    slot_room = bytes;
-    auto at = reinterpret_cast<std::uintptr_t>(grown);
-    std::size_t offset = ((at + line - 1) & ~std::uintptr_t{line - 1}) - at;
-    // The allocation may have moved to an address of another alignment.
-    if (offset != old_offset && capacity)
-        std::memmove(grown + offset, grown + old_offset, capacity * sizeof(macro_def));
-    slot_allocation = grown;
-    slots = reinterpret_cast<macro_def *>(grown + offset);
     std::memset(static_cast<void *>(slots + capacity), 0, (count - capacity) * sizeof(macro_def));
 }
 
@@ -205,17 +203,24 @@ void macro_table::remove_at(std::size_t i)
     --live;
 }
 
-void macro_table::renumber()
+std::vector<std::size_t> macro_table::slots_in_order() const
 {
-    std::vector<macro_def *> in_order;
+    std::vector<std::size_t> in_order;
     in_order.reserve(live);
     for (std::size_t i = 0; i < capacity; ++i)
         if (slots[i].live())
-            in_order.push_back(&slots[i]);
-    std::sort(in_order.begin(), in_order.end(), [](const macro_def *a, const macro_def *b) { return a->order < b->order; });
+            in_order.push_back(i);
+    std::sort(in_order.begin(), in_order.end(),
+              [this](std::size_t a, std::size_t b) { return slots[a].order < slots[b].order; });
+    return in_order;
+}
+
+void macro_table::renumber()
+{
+    std::vector<std::size_t> in_order = slots_in_order();
     next_order = 0;
-    for (macro_def *def : in_order)
-        def->order = next_order++;
+    for (std::size_t i : in_order)
+        slots[i].order = next_order++;
 }
 
 void macro_table::define(std::string_view name, std::string_view replacement)
@@ -298,14 +303,9 @@ void macro_table::clear()
 
 std::vector<std::string> macro_table::names() const
 {
-    std::vector<const macro_def *> in_order;
-    for (std::size_t i = 0; i < capacity; ++i)
-        if (slots[i].live())
-            in_order.push_back(&slots[i]);
-    std::sort(in_order.begin(), in_order.end(), [](const macro_def *a, const macro_def *b) { return a->order < b->order; });
     std::vector<std::string> out;
-    for (const macro_def *def : in_order)
-        out.emplace_back(def->name());
+    for (std::size_t i : slots_in_order())
+        out.emplace_back(slots[i].name());
     return out;
 }
 

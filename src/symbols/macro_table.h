@@ -179,6 +179,8 @@ private:
     void resize_slots(std::size_t count);
     // Empties slot i, moving back the slots after it that may take its place.
     void remove_at(std::size_t i);
+    // The taken slots, oldest definition first.
+    std::vector<std::size_t> slots_in_order() const;
     // Numbers the definitions 0, 1, ... in their order, before the count wraps.
     void renumber();
 
