@@ -1,0 +1,97 @@
+/* Times single processes of several commands taken in turn, one process of
+ * each a round, so that a drift of the machine's state during the run falls
+ * on all of them alike, and prints each command's median and mean time a
+ * process in microseconds.
+ *
+ *   spawn_rounds ROUNDS PROGRAM ARG... [-- PROGRAM ARG...]...
+ *
+ * A process is timed from posix_spawn to waitpid; each PROGRAM is run as given
+ * (no PATH search), with standard input, output and error on /dev/null. A
+ * process that does not exit with status 0 stops the run with status 1. */
+#define _GNU_SOURCE
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+
+extern char **environ;
+
+static double now_us(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec * 1e6 + (double)t.tv_nsec * 1e-3;
+}
+
+static int by_value(const void *a, const void *b)
+{
+    double x = *(const double *)a, y = *(const double *)b;
+    return (x > y) - (x < y);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 3 || atoi(argv[1]) < 1) {
+        fprintf(stderr, "usage: %s ROUNDS PROGRAM ARG... [-- PROGRAM ARG...]...\n", argv[0]);
+        return 2;
+    }
+    size_t rounds = (size_t)atoi(argv[1]);
+    /* The commands, each a run of argv ended by a "--" made NULL, or by argv's own end. */
+    char ***commands = calloc((size_t)argc, sizeof *commands);
+    size_t count = 0;
+    commands[count++] = &argv[2];
+    for (int i = 2; i < argc; i++) {
+        if (strcmp(argv[i], "--") == 0) {
+            argv[i] = NULL;
+            if (i + 1 == argc || (i + 1 < argc && strcmp(argv[i + 1], "--") == 0)) {
+                fprintf(stderr, "%s: a command after -- is missing\n", argv[0]);
+                return 2;
+            }
+            commands[count++] = &argv[i + 1];
+        }
+    }
+    double *times = calloc(rounds * count, sizeof *times);
+    if (!commands || !times) {
+        perror(argv[0]);
+        return 2;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    for (size_t r = 0; r < rounds; r++) {
+        for (size_t c = 0; c < count; c++) {
+            char **args = commands[c];
+            pid_t pid;
+            double start = now_us();
+            int err = posix_spawn(&pid, args[0], &actions, NULL, args, environ);
+            if (err) {
+                fprintf(stderr, "%s: %s\n", args[0], strerror(err));
+                return 1;
+            }
+            int status;
+            if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                fprintf(stderr, "%s failed in round %zu\n", args[0], r + 1);
+                return 1;
+            }
+            times[c * rounds + r] = now_us() - start;
+        }
+    }
+    for (size_t c = 0; c < count; c++) {
+        double *t = &times[c * rounds], sum = 0;
+        for (size_t r = 0; r < rounds; r++)
+            sum += t[r];
+        qsort(t, rounds, sizeof *t, by_value);
+        double median = rounds % 2 ? t[rounds / 2] : (t[rounds / 2 - 1] + t[rounds / 2]) / 2;
+        printf("%9.1f us median %9.1f us mean ", median, sum / (double)rounds);
+        for (char **a = commands[c]; *a; a++)
+            printf(" %s", *a);
+        printf("\n");
+    }
+    return 0;
+}
