@@ -56,10 +56,10 @@ build() {
     fi
     ninja -C "$BUILD" >&2
     mkdir -p "$TOOLS"
-    if [[ ! -x $TOOLS/spawn_each || $BENCH/spawn_each.c -nt $TOOLS/spawn_each || $BENCH/path_list.h -nt $TOOLS/spawn_each ]]; then
+    if [[ ! -x $TOOLS/spawn_each || $BENCH/spawn_each.c -nt $TOOLS/spawn_each || $BENCH/path_list.h -nt $TOOLS/spawn_each || $BENCH/quiet_run.h -nt $TOOLS/spawn_each ]]; then
         cc -O2 -Wall -Wextra -o "$TOOLS/spawn_each" "$BENCH/spawn_each.c"
     fi
-    if [[ ! -x $TOOLS/spawn_rounds || $BENCH/spawn_rounds.c -nt $TOOLS/spawn_rounds ]]; then
+    if [[ ! -x $TOOLS/spawn_rounds || $BENCH/spawn_rounds.c -nt $TOOLS/spawn_rounds || $BENCH/quiet_run.h -nt $TOOLS/spawn_rounds ]]; then
         cc -O2 -Wall -Wextra -o "$TOOLS/spawn_rounds" "$BENCH/spawn_rounds.c"
     fi
     if [[ ! -x $TOOLS/peak_rss || $BENCH/peak_rss.c -nt $TOOLS/peak_rss ]]; then

@@ -9,15 +9,12 @@
  * (no PATH search), with standard input, output and error on /dev/null. A
  * process that does not exit with status 0 stops the run with status 1. */
 #define _GNU_SOURCE
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <time.h>
 
-extern char **environ;
+#include "quiet_run.h"
 
 static double now_us(void)
 {
@@ -59,23 +56,13 @@ int main(int argc, char **argv)
         return 2;
     }
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    quiet_streams(&actions);
 
     for (size_t r = 0; r < rounds; r++) {
         for (size_t c = 0; c < count; c++) {
             char **args = commands[c];
-            pid_t pid;
             double start = now_us();
-            int err = posix_spawn(&pid, args[0], &actions, NULL, args, environ);
-            if (err) {
-                fprintf(stderr, "%s: %s\n", args[0], strerror(err));
-                return 1;
-            }
-            int status;
-            if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            if (!run_quietly(args, &actions)) {
                 fprintf(stderr, "%s failed in round %zu\n", args[0], r + 1);
                 return 1;
             }
