@@ -11,7 +11,8 @@ line), e.g. "build/host/sjpp" or "wine64 /abs/sjpp.exe". Each case runs in a
 fresh temporary directory, with that directory as the working directory,
 standard input from /dev/null and a timeout (a hang is a failure). The exit
 code, standard output, standard error and every declared output file are
-compared byte for byte. The last line printed is "N passed, N failed, N
+compared byte for byte; a failing case's report gives each difference, then
+the command it ran. The last line printed is "N passed, N failed, N
 skipped"; the exit status is 1 when any case failed.
 
 Case files: tests/cases/<group>/<name>.case, one case per file, or a table
@@ -585,7 +586,7 @@ class Runner:
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
                 if chk.returncode != 0:
                     problems.append('  check failed (%d): %s' % (chk.returncode, show(chk.stdout)))
-            if problems and self.verbose:
+            if problems:
                 problems.append('  command: %r' % cmd)
             return ('fail' if problems else 'pass'), '\n'.join(problems)
         finally:
