@@ -38,20 +38,27 @@ int main(int argc, char **argv)
     size_t rounds = (size_t)atoi(argv[1]);
     /* The commands, each a run of argv ended by a "--" made NULL, or by argv's own end. */
     char ***commands = calloc((size_t)argc, sizeof *commands);
+    if (!commands) {
+        perror(argv[0]);
+        return 2;
+    }
     size_t count = 0;
     commands[count++] = &argv[2];
     for (int i = 2; i < argc; i++) {
         if (strcmp(argv[i], "--") == 0) {
             argv[i] = NULL;
-            if (i + 1 == argc || (i + 1 < argc && strcmp(argv[i + 1], "--") == 0)) {
-                fprintf(stderr, "%s: a command after -- is missing\n", argv[0]);
-                return 2;
-            }
             commands[count++] = &argv[i + 1];
         }
     }
+    /* A "--" first, last or twice in a row leaves a command without a program. */
+    for (size_t c = 0; c < count; c++) {
+        if (!commands[c][0]) {
+            fprintf(stderr, "%s: a command before or after -- is missing\n", argv[0]);
+            return 2;
+        }
+    }
     double *times = calloc(rounds * count, sizeof *times);
-    if (!commands || !times) {
+    if (!times) {
         perror(argv[0]);
         return 2;
     }
