@@ -13,7 +13,11 @@ namespace {
 class MacroTable : public ::testing::Test {
 protected:
     void SetUp() override { clear_macros(); }
-    void TearDown() override { clear_macros(); }
+    void TearDown() override
+    {
+        clear_macros();
+        macro_order_limit = UINT32_MAX;
+    }
     static std::vector<std::string> names() { return defined_macro_names(); }
 };
 
@@ -85,7 +89,6 @@ TEST_F(MacroTable, OrderSurvivesManyRemovals)
             ASSERT_NE(find_macro(name), nullptr) << name;
         EXPECT_EQ(find_macro("N3")->replacement(), "again");
         EXPECT_EQ(find_macro("N1")->replacement(), "1");
-        macro_order_limit = UINT32_MAX;
     }
 }
 
@@ -227,7 +230,7 @@ TEST_F(MacroTable, NamesDifferingInOneByteAreTold)
 
 // A name and replacement that together fill a slot exactly, miss it by a
 // byte, or are far too long; redefined from one kind to the other.
-TEST_F(MacroTable, TextsInAndOutsideTheRecordReadBackWhole)
+TEST_F(MacroTable, TextsInAndOutsideTheSlotReadBackWhole)
 {
     struct row {
         std::size_t name_size, replacement_size;
